@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace platform {
+
+using Task = std::function<void()>;
+
+// The main queue: tasks queued from any thread run on the main thread, one at
+// a time, first in first out. The queue itself lives here; a backend (the Qt
+// event loop in the application, TestMainLoop in tests) only has to be woken
+// and then drain it on its own thread.
+class MainQueueBackend {
+public:
+    virtual ~MainQueueBackend() = default;
+    // Called from any thread after a task was queued. The backend must arrange
+    // for runMainQueueTasks() to be called on the main thread soon.
+    virtual void wake() = 0;
+};
+
+// Installs the backend (not owned; nullptr removes it) and makes the calling
+// thread the main thread.
+void setMainQueueBackend(MainQueueBackend* backend);
+
+// dispatch_async to the main queue. Safe from any thread.
+void dispatchAsyncMain(Task task);
+
+// Runs the tasks queued so far, oldest first; tasks queued while it runs wait
+// for the next call. Main thread only. Returns how many ran.
+int runMainQueueTasks();
+
+// True on the thread that installed the backend.
+bool isMainThread();
+
+// A main-queue backend for tests: the test's own thread is the main thread and
+// runs queued tasks while it waits for a condition.
+class TestMainLoop final : public MainQueueBackend {
+public:
+    TestMainLoop();
+    ~TestMainLoop() override;
+    TestMainLoop(const TestMainLoop&) = delete;
+    TestMainLoop& operator=(const TestMainLoop&) = delete;
+
+    void wake() override;
+
+    // Runs queued tasks until `done` holds (checked after every task and on
+    // every wake-up) or `limit` passes. Returns whether `done` held.
+    [[nodiscard]] bool runUntil(const std::function<bool()>& done,
+                                std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Runs queued tasks for the whole of `span`.
+    void runFor(std::chrono::milliseconds span);
+
+private:
+    struct State;
+    State* state_;
+};
+
+}  // namespace platform

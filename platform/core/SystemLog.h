@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// One diagnostic line per call, to syslog(3) under the tool's identity
+// (LOG_USER, LOG_INFO). Never hand it a secret.
+void systemLog(const std::string& line);
+
+// Tests: every line goes to `sink` instead of syslog while one is installed
+// (an empty function restores syslog). The sink may be called from any thread.
+using SystemLogSink = std::function<void(const std::string&)>;
+void setSystemLogSink(SystemLogSink sink);
+
+}  // namespace platform

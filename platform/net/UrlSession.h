@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// NSURLRequestUseProtocolCachePolicy: the protocol's own caching rules.
+inline constexpr int kURLRequestUseProtocolCachePolicy = 0;
+
+// What one exchange sends. Headers go out exactly as set, in the order first
+// set; nothing is added that changes them.
+class URLRequest {
+public:
+    // An empty url stands for an address that could not be made; its task
+    // fails with an error.
+    static URLRequest requestWithURL(std::string url, int cachePolicy, double timeoutInterval);
+
+    void setHTTPMethod(std::string method) { method_ = std::move(method); }
+    // Replaces a header of the same name (compared case-insensitively).
+    void setValue(const std::string& value, const std::string& field);
+    void setHTTPBody(std::string body) { body_ = std::move(body); }
+
+    const std::string& url() const { return url_; }
+    const std::string& method() const { return method_; }
+    const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
+    const std::string& body() const { return body_; }
+    int cachePolicy() const { return cachePolicy_; }
+    double timeoutInterval() const { return timeoutInterval_; }
+
+private:
+    std::string url_;
+    std::string method_ = "GET";
+    std::vector<std::pair<std::string, std::string>> headers_;
+    std::string body_;
+    int cachePolicy_ = kURLRequestUseProtocolCachePolicy;
+    double timeoutInterval_ = 60.0;
+};
+
+struct URLResponse {
+    std::int64_t statusCode = 0;
+};
+
+enum class URLErrorKind {
+    TimedOut,
+    CannotFindHost,
+    CannotConnectToHost,
+    NetworkConnectionLost,
+    ServerCertificateUntrusted,
+    ServerCertificateHostMismatch,
+    SecureConnectionFailed,
+    BadURL,
+    Other,
+};
+
+struct URLError {
+    URLErrorKind kind = URLErrorKind::Other;
+    int code = 0;  // the transport library's own code
+    // A readable Dutch sentence: it reaches the user's screen.
+    std::string localizedDescription;
+};
+
+// Called exactly once, on the session's background thread (never the main
+// thread): the reply's bytes and the response when the exchange completed,
+// else the error (data and response absent).
+using DataTaskHandler = std::function<void(const std::optional<std::string>& data,
+                                           const std::optional<URLResponse>& response,
+                                           const std::optional<URLError>& error)>;
+
+class URLSessionDataTask {
+public:
+    virtual ~URLSessionDataTask() = default;
+    // Starts the exchange. Returns at once.
+    virtual void resume() = 0;
+};
+
+// The shared session: one background thread runs every exchange. HTTPS is
+// verified against the system CA store (plus the CA-file setting), redirects
+// are not followed, and the time-out interval is an idle time-out.
+class URLSession {
+public:
+    static URLSession& sharedSession();
+    virtual ~URLSession() = default;
+    virtual std::shared_ptr<URLSessionDataTask> dataTaskWithRequest(URLRequest request,
+                                                                    DataTaskHandler handler) = 0;
+};
+
+}  // namespace platform
