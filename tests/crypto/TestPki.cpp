@@ -1,0 +1,139 @@
+#include "tests/crypto/TestPki.h"
+
+#include <gtest/gtest.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <array>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/crypto/OpenSslHandles.h"
+#include "platform/crypto/RsaKeyPairGenerator.h"
+#include "tests/support/TempNssDatabase.h"
+
+namespace crypto_test {
+namespace {
+
+void require(bool condition, const char* what) {
+    if (!condition) throw std::runtime_error(std::string("test PKI: ") + what);
+}
+
+using platform::openssl::Owned;
+
+}  // namespace
+
+std::shared_ptr<platform::PrivateKey> newRsaKey() {
+    platform::RsaKeyPairGenerator generator;
+    require(generator.generate(2048), "RSA key generation");
+    auto key = generator.exportPrivateKey();
+    require(key != nullptr, "RSA key export");
+    return key;
+}
+
+std::shared_ptr<platform::PrivateKey> newEcKey() {
+    auto key = std::make_shared<platform::PrivateKey>(EVP_EC_gen("P-256"));
+    require(key->get() != nullptr, "EC key generation");
+    return key;
+}
+
+std::shared_ptr<platform::PrivateKey> publicHalfOf(const platform::PrivateKey& key) {
+    unsigned char* encoded = nullptr;
+    const int length = i2d_PUBKEY(key.get(), &encoded);
+    Owned<unsigned char, platform::openssl::freeBuffer> owned(encoded);
+    require(length > 0, "i2d_PUBKEY");
+    const unsigned char* in = owned.get();
+    auto publicKey = std::make_shared<platform::PrivateKey>(d2i_PUBKEY(nullptr, &in, length));
+    require(publicKey->get() != nullptr, "d2i_PUBKEY");
+    return publicKey;
+}
+
+std::shared_ptr<X509> issue(const CertificateSpec& spec) {
+    static long serial = 1;
+    std::shared_ptr<X509> certificate(X509_new(), X509_free);
+    require(certificate != nullptr, "X509_new");
+    X509* x = certificate.get();
+    require(X509_set_version(x, X509_VERSION_3) == 1, "version");
+    require(ASN1_INTEGER_set(X509_get_serialNumber(x), serial++) == 1, "serial");
+    require(X509_gmtime_adj(X509_getm_notBefore(x), spec.notBeforeDays * 86400) != nullptr,
+            "notBefore");
+    require(X509_gmtime_adj(X509_getm_notAfter(x), spec.notAfterDays * 86400) != nullptr,
+            "notAfter");
+    X509_NAME* name = X509_get_subject_name(x);
+    require(X509_NAME_add_entry_by_NID(
+                name, NID_commonName, MBSTRING_UTF8,
+                reinterpret_cast<const unsigned char*>(spec.commonName.c_str()), -1, -1, 0) == 1,
+            "subject");
+    X509* issuer = spec.issuer ? spec.issuer.get() : x;
+    require(X509_set_issuer_name(x, X509_get_subject_name(issuer)) == 1, "issuer");
+    require(X509_set_pubkey(x, spec.subjectKey->get()) == 1, "public key");
+    if (spec.ca) {
+        X509V3_CTX context;
+        X509V3_set_ctx(&context, issuer, x, nullptr, nullptr, 0);
+        for (const auto& [nid, value] :
+             {std::pair{NID_basic_constraints, "critical,CA:TRUE"},
+              std::pair{NID_key_usage, "critical,keyCertSign,cRLSign"}}) {
+            X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+            require(extension != nullptr, "extension");
+            const int added = X509_add_ext(x, extension, -1);
+            X509_EXTENSION_free(extension);
+            require(added == 1, "add extension");
+        }
+    }
+    const platform::PrivateKey* signer = spec.issuer ? spec.issuerKey : spec.subjectKey;
+    require(X509_sign(x, signer->get(), EVP_sha256()) > 0, "sign");
+    return certificate;
+}
+
+std::string der(X509* certificate) {
+    const int length = i2d_X509(certificate, nullptr);
+    require(length > 0, "i2d_X509");
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
+    require(i2d_X509(certificate, &out) == length, "i2d_X509");
+    return bytes;
+}
+
+std::string base64(std::string_view bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                       reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       static_cast<int>(bytes.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+std::string pem(X509* certificate) {
+    Owned<BIO, BIO_free> bio(BIO_new(BIO_s_mem()));
+    require(bio && PEM_write_bio_X509(bio.get(), certificate) == 1, "PEM_write_bio_X509");
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<std::size_t>(length));
+}
+
+std::string subjectOf(X509* certificate) {
+    std::array<char, 256> buffer{};
+    X509_NAME_oneline(X509_get_subject_name(certificate), buffer.data(),
+                      static_cast<int>(buffer.size()));
+    return buffer.data();
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view contents) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    require(out.good(), "write file");
+}
+
+CommandResult run(const std::string& command) {
+    CommandResult result;
+    result.output = testing_support::runCommand("(" + command + ") 2>&1", &result.status);
+    return result;
+}
+
+std::string quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
+
+}  // namespace crypto_test
