@@ -50,26 +50,25 @@ std::shared_ptr<platform::PrivateKey> publicHalfOf(const platform::PrivateKey& k
     return publicKey;
 }
 
-std::shared_ptr<X509> issue(const CertificateSpec& spec) {
+std::shared_ptr<X509> CertificateSpec::issue() const {
     static long serial = 1;
     std::shared_ptr<X509> certificate(X509_new(), X509_free);
     require(certificate != nullptr, "X509_new");
     X509* x = certificate.get();
     require(X509_set_version(x, X509_VERSION_3) == 1, "version");
     require(ASN1_INTEGER_set(X509_get_serialNumber(x), serial++) == 1, "serial");
-    require(X509_gmtime_adj(X509_getm_notBefore(x), spec.notBeforeDays * 86400) != nullptr,
+    require(X509_gmtime_adj(X509_getm_notBefore(x), notBeforeDays_ * 86400) != nullptr,
             "notBefore");
-    require(X509_gmtime_adj(X509_getm_notAfter(x), spec.notAfterDays * 86400) != nullptr,
-            "notAfter");
+    require(X509_gmtime_adj(X509_getm_notAfter(x), notAfterDays_ * 86400) != nullptr, "notAfter");
     X509_NAME* name = X509_get_subject_name(x);
-    require(X509_NAME_add_entry_by_NID(
-                name, NID_commonName, MBSTRING_UTF8,
-                reinterpret_cast<const unsigned char*>(spec.commonName.c_str()), -1, -1, 0) == 1,
+    require(X509_NAME_add_entry_by_NID(name, NID_commonName, MBSTRING_UTF8,
+                                       reinterpret_cast<const unsigned char*>(commonName_.c_str()),
+                                       -1, -1, 0) == 1,
             "subject");
-    X509* issuer = spec.issuer ? spec.issuer.get() : x;
+    X509* issuer = issuer_ ? issuer_.get() : x;
     require(X509_set_issuer_name(x, X509_get_subject_name(issuer)) == 1, "issuer");
-    require(X509_set_pubkey(x, spec.subjectKey->get()) == 1, "public key");
-    if (spec.ca) {
+    require(X509_set_pubkey(x, subjectKey_->get()) == 1, "public key");
+    if (ca_) {
         X509V3_CTX context;
         X509V3_set_ctx(&context, issuer, x, nullptr, nullptr, 0);
         for (const auto& [nid, value] :
@@ -82,7 +81,7 @@ std::shared_ptr<X509> issue(const CertificateSpec& spec) {
             require(added == 1, "add extension");
         }
     }
-    const platform::PrivateKey* signer = spec.issuer ? spec.issuerKey : spec.subjectKey;
+    const platform::PrivateKey* signer = issuer_ ? issuerKey_ : subjectKey_;
     require(X509_sign(x, signer->get(), EVP_sha256()) > 0, "sign");
     return certificate;
 }

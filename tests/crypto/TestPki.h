@@ -22,19 +22,38 @@ std::shared_ptr<platform::PrivateKey> newEcKey();
 // The public half only (no private exponent), as a PrivateKey object.
 std::shared_ptr<platform::PrivateKey> publicHalfOf(const platform::PrivateKey& key);
 
-struct CertificateSpec {
-    std::string commonName;
-    const platform::PrivateKey* subjectKey = nullptr;
-    // Empty issuer: self-signed with subjectKey.
-    std::shared_ptr<X509> issuer;
-    const platform::PrivateKey* issuerKey = nullptr;
-    bool ca = false;
-    // Validity relative to now.
-    long notBeforeDays = -1;
-    long notAfterDays = 365;
-};
+// A certificate to make: self-signed unless issuedBy() says otherwise, valid
+// from yesterday for a year, no CA.
+class CertificateSpec {
+public:
+    CertificateSpec(std::string commonName, const platform::PrivateKey* subjectKey)
+        : commonName_(std::move(commonName)), subjectKey_(subjectKey) {}
+    CertificateSpec& issuedBy(std::shared_ptr<X509> issuer, const platform::PrivateKey* issuerKey) {
+        issuer_ = std::move(issuer);
+        issuerKey_ = issuerKey;
+        return *this;
+    }
+    CertificateSpec& ca() {
+        ca_ = true;
+        return *this;
+    }
+    // Relative to now.
+    CertificateSpec& validDays(long notBefore, long notAfter) {
+        notBeforeDays_ = notBefore;
+        notAfterDays_ = notAfter;
+        return *this;
+    }
+    std::shared_ptr<X509> issue() const;
 
-std::shared_ptr<X509> issue(const CertificateSpec& spec);
+private:
+    std::string commonName_;
+    const platform::PrivateKey* subjectKey_;
+    std::shared_ptr<X509> issuer_;
+    const platform::PrivateKey* issuerKey_ = nullptr;
+    bool ca_ = false;
+    long notBeforeDays_ = -1;
+    long notAfterDays_ = 365;
+};
 
 std::string der(X509* certificate);
 std::string base64(std::string_view bytes);
