@@ -120,7 +120,10 @@ TEST(RsaKeyPairGenerator, ExportBeforeAnyGenerationFails) {
 
 class CertificateRequest : public ::testing::Test {
 protected:
-    void SetUp() override { key_ = crypto_test::newRsaKey(); }
+    void SetUp() override {
+        if (!crypto_test::hasTool("openssl")) GTEST_SKIP() << "openssl is not installed";
+        key_ = crypto_test::newRsaKey();
+    }
 
     std::shared_ptr<PrivateKey> key_;
     testing_support::TempDir dir_;

@@ -41,6 +41,11 @@ std::vector<std::string> outline(const std::string& info) {
 
 class Pkcs12BundleLayout : public Pkcs12Fixture {
 protected:
+    void SetUp() override {
+        if (!crypto_test::hasTool("openssl")) GTEST_SKIP() << "openssl is not installed";
+        Pkcs12Fixture::SetUp();
+    }
+
     // The bundle as openssl reads it with the right password.
     std::vector<std::string> bundleOutline() {
         Pkcs12Bundle bundle;

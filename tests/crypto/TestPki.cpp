@@ -131,6 +131,10 @@ CommandResult run(const std::string& command) {
     return result;
 }
 
+bool hasTool(const std::string& name) {
+    return run("command -v " + name + " >/dev/null").status == 0;
+}
+
 std::string quoted(const std::filesystem::path& path) {
     return "'" + path.string() + "'";
 }

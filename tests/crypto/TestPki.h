@@ -68,6 +68,9 @@ struct CommandResult {
 };
 // Runs a shell command with standard error folded into the output.
 CommandResult run(const std::string& command);
+// Whether a command-line tool is on the PATH: tests that need one skip
+// without it.
+bool hasTool(const std::string& name);
 // Single-quoted for the shell.
 std::string quoted(const std::filesystem::path& path);
 
