@@ -5,7 +5,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -153,23 +153,13 @@ TEST_F(CertificateRequest, OpenSslVerifiesItsSelfSignatureWithTheGivenKey) {
 // The DER as `openssl asn1parse` sees it, one "d=<depth> <tag>[:<value>]" per
 // element, with the length where the content fixes it.
 std::vector<std::string> asn1Outline(const std::string& output) {
-    static const std::regex line(
-        R"(^\s*\d+:d=(\d+)\s+hl=\d+\s+l=\s*(\d+)\s+(?:prim|cons):\s*(.*?)\s*$)");
     std::vector<std::string> outline;
-    std::size_t start = 0;
-    while (start < output.size()) {
-        const std::size_t end = output.find('\n', start);
-        const std::string text = output.substr(start, end - start);
-        start = end == std::string::npos ? output.size() : end + 1;
-        std::smatch match;
-        if (!std::regex_match(text, match, line)) continue;
-        std::string element = match[3].str();
-        const std::size_t colon = element.find(':');
-        std::string tag = element.substr(0, colon);
-        tag.erase(tag.find_last_not_of(' ') + 1);
-        std::string entry = "d=" + match[1].str() + " " + tag;
-        if (colon != std::string::npos) entry += ":" + element.substr(colon + 1);
-        if (tag == "cont [ 0 ]" || tag == "BIT STRING") entry += " l=" + match[2].str();
+    for (const auto& element : crypto_test::asn1Elements(output)) {
+        std::string entry = "d=" + std::to_string(element.depth) + " " + element.tag;
+        if (!element.value.empty()) entry += ":" + element.value;
+        if (element.tag == "cont [ 0 ]" || element.tag == "BIT STRING") {
+            entry += " l=" + std::to_string(element.length);
+        }
         outline.push_back(entry);
     }
     return outline;
@@ -205,6 +195,18 @@ TEST_F(CertificateRequest, HoldsVersion0AUtf8CommonNameNoAttributesAndSha256With
     EXPECT_EQ(asn1Outline(parsed.output), expected) << parsed.output;
 }
 
+// The standard alphabet as it stands ("+" and "/" not escaped), "=" only as
+// the fill at the end.
+bool isBase64Line(const std::string& line) {
+    const std::size_t digits = line.find_last_not_of('=') + 1;
+    if (digits == 0 || line.size() - digits > 2) return false;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (!std::isalnum(c) && c != '+' && c != '/') return false;
+    }
+    return true;
+}
+
 // Checks the exact PEM form the caller strips: returns the length of the last
 // Base64 line, or 0 after reporting a fault.
 std::size_t checkPemForm(const std::string& pem) {
@@ -224,10 +226,9 @@ std::size_t checkPemForm(const std::string& pem) {
     if (lines.size() < 3) return 0;
     EXPECT_EQ(lines.front(), kBegin);
     EXPECT_EQ(lines.back(), kEnd);
-    static const std::regex base64Line("[A-Za-z0-9+/]+={0,2}");
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
         const std::string& line = lines[i];
-        EXPECT_TRUE(std::regex_match(line, base64Line)) << "line " << i << ": " << line;
+        EXPECT_TRUE(isBase64Line(line)) << "line " << i << ": " << line;
         if (i + 2 < lines.size()) {
             EXPECT_EQ(line.size(), 64U) << "line " << i;
         } else {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -90,9 +89,10 @@ TEST_F(Pkcs12BundleLayout, KeyBagThenChainWithTripleDesSha1MacAndAMatchingLocalK
 
     const auto parsed = run("openssl asn1parse -inform DER -in " + quoted(bundleFile()));
     ASSERT_EQ(parsed.status, 0) << parsed.output;
-    EXPECT_TRUE(std::regex_search(parsed.output, std::regex(R"(d=1 .*prim: INTEGER +:03\n)")))
-        << "not version 3\n"
-        << parsed.output.substr(0, 300);
+    const auto elements = crypto_test::asn1Elements(parsed.output);
+    ASSERT_GE(elements.size(), 2U) << parsed.output;
+    EXPECT_EQ(elements[1].tag, "INTEGER");
+    EXPECT_EQ(elements[1].value, "03") << "PFX version";
 }
 
 TEST_F(Pkcs12BundleLayout, CarriesNoFriendlyNameEvenWhenACertificateHasAnAlias) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/crypto/OpenSslHandles.h"
@@ -129,6 +130,41 @@ CommandResult run(const std::string& command) {
     CommandResult result;
     result.output = testing_support::runCommand("(" + command + ") 2>&1", &result.status);
     return result;
+}
+
+std::vector<Asn1Element> asn1Elements(const std::string& output) {
+    // "   22:d=5  hl=2 l=  10 prim: UTF8STRING        :CommonName"
+    std::vector<Asn1Element> elements;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t depthAt = line.find(":d=");
+        const std::size_t lengthAt = line.find(" l=");
+        std::size_t kindAt = line.find("prim:");
+        if (kindAt == std::string::npos) kindAt = line.find("cons:");
+        if (depthAt == std::string::npos || lengthAt == std::string::npos ||
+            kindAt == std::string::npos) {
+            continue;
+        }
+        Asn1Element element;
+        element.depth = std::stoi(line.substr(depthAt + 3));
+        element.length = std::stol(line.substr(lengthAt + 3));
+        std::string rest = line.substr(kindAt + 5);
+        const std::size_t colon = rest.find(':');
+        if (colon != std::string::npos) {
+            element.value = rest.substr(colon + 1);
+            rest.resize(colon);
+        }
+        const auto trim = [](std::string& text) {
+            text.erase(0, text.find_first_not_of(' '));
+            text.erase(text.find_last_not_of(" \r") + 1);
+        };
+        trim(rest);
+        trim(element.value);
+        element.tag = rest;
+        elements.push_back(element);
+    }
+    return elements;
 }
 
 bool hasTool(const std::string& name) {

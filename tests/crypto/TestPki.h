@@ -68,6 +68,15 @@ struct CommandResult {
 };
 // Runs a shell command with standard error folded into the output.
 CommandResult run(const std::string& command);
+// One element of `openssl asn1parse` output.
+struct Asn1Element {
+    int depth = 0;
+    long length = 0;
+    std::string tag;    // "SEQUENCE", "cont [ 0 ]", ...
+    std::string value;  // after the colon, if any
+};
+std::vector<Asn1Element> asn1Elements(const std::string& asn1parseOutput);
+
 // Whether a command-line tool is on the PATH: tests that need one skip
 // without it.
 bool hasTool(const std::string& name);
