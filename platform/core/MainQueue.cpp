@@ -89,13 +89,6 @@ int runMainQueueTasksUntil(const std::function<bool()>& stopAfter) {
         ++ran;
         if (stopAfter && stopAfter()) break;
     }
-    {
-        // Tasks queued while these ran have woken the backend already; wake it
-        // once more so that a backend that folds wake-ups together does not
-        // lose them.
-        const std::lock_guard lock(queue.mutex);
-        if (!queue.tasks.empty() && queue.backend != nullptr) queue.backend->wake();
-    }
     return ran;
 }
 

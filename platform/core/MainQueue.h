@@ -15,12 +15,14 @@ using Task = std::function<void()>;
 class MainQueueBackend {
 public:
     virtual ~MainQueueBackend() = default;
-    // Called from any thread after a task was queued, and again by
-    // runMainQueueTasks() when tasks are left over. The backend must arrange
-    // for runMainQueueTasks() to be called on the main thread soon. It is
-    // called with the queue's lock held (so that a backend being removed is
-    // never woken after setMainQueueBackend(nullptr) returns): it must only
-    // schedule, never run tasks or queue new ones itself.
+    // Called from any thread after a task was queued, also by a task that is
+    // running. The backend must arrange for runMainQueueTasks() to be called
+    // on the main thread soon; a backend that folds wake-ups into one pending
+    // flag must clear it before that call, not after, or it sleeps through
+    // tasks queued by the running ones. Called with the queue's lock held (so
+    // that a backend being removed is never woken after
+    // setMainQueueBackend(nullptr) returns): it must only schedule, never run
+    // tasks or queue new ones itself.
     virtual void wake() = 0;
 };
 
@@ -33,7 +35,7 @@ void setMainQueueBackend(MainQueueBackend* backend);
 void dispatchAsyncMain(Task task);
 
 // Runs the tasks queued so far, oldest first; tasks queued while it runs wait
-// for the next call (the backend is woken for them). Main thread only. The
+// for the next call (their dispatch wakes the backend). Main thread only. The
 // queue is not locked while a task runs, so a task may spin a nested event
 // loop that calls this again: the nested call goes on with the next tasks in
 // order. Returns how many ran.

@@ -6,7 +6,7 @@
 namespace platform::internal {
 
 // runMainQueueTasks(), stopping early after any task for which `stopAfter`
-// returns true (the rest stay queued, in order, and the backend is woken).
+// returns true (the rest stay queued, in order).
 int runMainQueueTasksUntil(const std::function<bool()>& stopAfter);
 
 }  // namespace platform::internal

@@ -78,24 +78,14 @@ TEST(MainQueue, ATaskQueuedByARunningTaskRunsAfterItNotInsideIt) {
         order += ")";
     });
     dispatchAsyncMain([&] { order += "3"; });
+    const int wakesBefore = backend.wakes;
 
     EXPECT_EQ(runMainQueueTasks(), 2);
     EXPECT_EQ(order, "1()3");
-    // The late task must not be stranded: the backend hears of it.
-    EXPECT_GE(backend.wakes, 3);
+    // The late task must not be stranded: its dispatch woke the backend.
+    EXPECT_EQ(backend.wakes, wakesBefore + 1);
     EXPECT_EQ(runMainQueueTasks(), 1);
     EXPECT_EQ(order, "1()32");
-}
-
-TEST(MainQueue, LeftOverTasksWakeTheBackendAgain) {
-    // A backend that folds wake-ups into one pending flag and clears it only
-    // after running would otherwise lose a task queued by a running task.
-    CountingBackend backend;
-    dispatchAsyncMain([] { dispatchAsyncMain([] {}); });
-    backend.wakes = 0;
-    EXPECT_EQ(runMainQueueTasks(), 1);
-    EXPECT_GE(backend.wakes, 1);
-    EXPECT_EQ(runMainQueueTasks(), 1);
 }
 
 // A modal dialog opened by a task runs its own loop, which drains the queue
