@@ -5,10 +5,10 @@
 #include <openssl/x509_vfy.h>
 
 #include <array>
-#include <cstdint>
 #include <optional>
 
 #include "platform/core/Settings.h"
+#include "platform/core/Text.h"
 #include "platform/crypto/ErrorText.h"
 #include "platform/crypto/OpenSslHandles.h"
 
@@ -40,40 +40,6 @@ std::string withoutLayout(std::string_view text) {
         if (c != ' ' && c != '\r' && c != '\n' && c != '\t') cleaned += c;
     }
     return cleaned;
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Canonical Base64 only: groups of four, "=" fill only at the very end and
-// unused bits zero.
-std::optional<std::string> base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::size_t fill = 0;
-    while (fill < 2 && fill < text.size() && text[text.size() - 1 - fill] == '=') ++fill;
-    const std::string_view digits = text.substr(0, text.size() - fill);
-    std::string bytes;
-    bytes.reserve(digits.size() * 3 / 4);
-    std::uint32_t bits = 0;
-    int bitCount = 0;
-    for (const char c : digits) {
-        const int value = base64Value(c);
-        if (value < 0) return std::nullopt;
-        bits = (bits << 6) | static_cast<std::uint32_t>(value);
-        bitCount += 6;
-        if (bitCount >= 8) {
-            bitCount -= 8;
-            bytes += static_cast<char>((bits >> bitCount) & 0xFF);
-        }
-    }
-    if ((bits & ((1U << bitCount) - 1)) != 0) return std::nullopt;
-    return bytes;
 }
 
 // Verification is used only to collect the chain. Stopping before a root,
@@ -120,7 +86,8 @@ bool Certificate::loadFromBase64(std::string_view text) {
     const std::string base64 = withoutLayout(text);
     error.value("characters", std::to_string(base64.size()));
     if (base64.empty()) return failed("no certificate text");
-    const std::optional<std::string> der = base64Decode(base64);
+    // Strict: anything but canonical Base64 is no certificate text.
+    const std::optional<std::string> der = text::base64Decode(base64);
     if (!der) return failed("the text is not Base64");
 
     const auto* start = reinterpret_cast<const unsigned char*>(der->data());

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "platform/core/Text.h"
 #include "platform/crypto/ErrorText.h"
 #include "platform/crypto/OpenSslHandles.h"
 
@@ -13,22 +14,13 @@ namespace {
 
 using openssl::Owned;
 
-std::string base64Encode(std::string_view bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
 // The caller strips exactly these header, footer and CR LF sequences and must
 // be left with bare Base64, so the form is fixed byte for byte: CR LF after
 // every line, the last included, and no empty line when the Base64 text fills
 // its last line.
 std::string requestPem(std::string_view der) {
     constexpr std::size_t kLineLength = 64;
-    const std::string base64 = base64Encode(der);
+    const std::string base64 = text::base64Encode(der);
     std::string pem = "-----BEGIN CERTIFICATE REQUEST-----\r\n";
     for (std::size_t start = 0; start < base64.size(); start += kLineLength) {
         pem.append(base64, start, kLineLength);
