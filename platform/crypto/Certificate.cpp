@@ -4,13 +4,12 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
-#include <array>
 #include <optional>
 
 #include "platform/core/Settings.h"
 #include "platform/core/Text.h"
 #include "platform/crypto/ErrorText.h"
-#include "platform/crypto/OpenSslHandles.h"
+#include "platform/crypto/OpenSslSupport.h"
 
 namespace platform {
 namespace {
@@ -64,13 +63,6 @@ int tolerateIncompleteChain(int preverified, X509_STORE_CTX* context) {
     }
 }
 
-std::string subjectLine(X509* certificate) {
-    std::array<char, 256> buffer{};
-    X509_NAME_oneline(X509_get_subject_name(certificate), buffer.data(),
-                      static_cast<int>(buffer.size()));
-    return buffer.data();
-}
-
 }  // namespace
 
 bool Certificate::loadFromBase64(std::string_view text) {
@@ -114,7 +106,7 @@ std::shared_ptr<PublicKey> Certificate::exportPublicKey() {
     }
     const EVP_PKEY* key = X509_get0_pubkey(cert_.get());
     if (key == nullptr) {
-        error.value("subject", subjectLine(cert_.get()));
+        error.value("subject", openssl::subjectLine(cert_.get()));
         error.message("the certificate's public key cannot be read").openSslErrors();
         openssl::fail(succeeded_, errorText_, error);
         return {};
@@ -133,7 +125,7 @@ std::shared_ptr<CertificateChain> Certificate::buildChain() {
         return std::shared_ptr<CertificateChain>();
     };
     if (!cert_) return failed("no certificate loaded");
-    error.value("subject", subjectLine(cert_.get()));
+    error.value("subject", openssl::subjectLine(cert_.get()));
 
     Owned<X509_STORE, X509_STORE_free> store(X509_STORE_new());
     if (!store) return failed("X509_STORE_new failed");
@@ -159,7 +151,7 @@ std::shared_ptr<CertificateChain> Certificate::buildChain() {
             .value("code", std::to_string(code))
             .value("depth", std::to_string(X509_STORE_CTX_get_error_depth(context.get())));
         if (X509* current = X509_STORE_CTX_get_current_cert(context.get())) {
-            verify.value("certificate", subjectLine(current));
+            verify.value("certificate", openssl::subjectLine(current));
         }
         error.nested(verify);
         return failed("the certificate chain cannot be built");

@@ -7,7 +7,7 @@
 
 #include "platform/core/Text.h"
 #include "platform/crypto/ErrorText.h"
-#include "platform/crypto/OpenSslHandles.h"
+#include "platform/crypto/OpenSslSupport.h"
 
 namespace platform {
 namespace {

@@ -8,14 +8,15 @@
 #include <array>
 
 #include "platform/crypto/ErrorText.h"
-#include "platform/crypto/OpenSslHandles.h"
+#include "platform/crypto/OpenSslSupport.h"
 
 namespace platform {
 namespace {
 
 using openssl::Owned;
 
-// Both safes and the MAC: what the keychain side and older readers expect.
+// The classic layout every PKCS#12 reader accepts, the keychain import among
+// them: both safes with 3DES and 2000 iterations, the MAC below HMAC-SHA1.
 constexpr int kEncryption = NID_pbe_WithSHA1And3_Key_TripleDES_CBC;
 constexpr int kIterations = 2000;
 constexpr int kLocalKeyIdLength = 16;
@@ -48,13 +49,6 @@ bool computeLocalKeyId(EVP_PKEY* key, LocalKeyId& id, ErrorText& error) {
     return true;
 }
 
-std::string subjectLine(X509* certificate) {
-    std::array<char, 256> buffer{};
-    X509_NAME_oneline(X509_get_subject_name(certificate), buffer.data(),
-                      static_cast<int>(buffer.size()));
-    return buffer.data();
-}
-
 }  // namespace
 
 bool Pkcs12Bundle::addPrivateKey(const PrivateKey* key, const CertificateChain* chain) {
@@ -74,7 +68,7 @@ bool Pkcs12Bundle::addPrivateKey(const PrivateKey* key, const CertificateChain* 
         if (!certificate) return failed("an empty entry in the certificate chain");
     }
     X509* leaf = chain->front().get();
-    error.value("subject", subjectLine(leaf));
+    error.value("subject", openssl::subjectLine(leaf));
     if (EVP_PKEY_get_base_id(key->get()) != EVP_PKEY_RSA) {
         error.value("keyType", openssl::keyTypeName(key->get()));
         return failed("only RSA keys can be bundled");

@@ -5,7 +5,7 @@
 #include <openssl/rsa.h>
 
 #include "platform/crypto/ErrorText.h"
-#include "platform/crypto/OpenSslHandles.h"
+#include "platform/crypto/OpenSslSupport.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/crypto/CertificateRequestWriter.h"
-#include "platform/crypto/OpenSslHandles.h"
+#include "platform/crypto/OpenSslSupport.h"
 #include "platform/crypto/RsaKeyPairGenerator.h"
 #include "tests/crypto/TestPki.h"
 #include "tests/support/TempDir.h"

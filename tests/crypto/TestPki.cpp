@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/crypto/OpenSslHandles.h"
+#include "platform/crypto/OpenSslSupport.h"
 #include "platform/crypto/RsaKeyPairGenerator.h"
 #include "tests/support/TempNssDatabase.h"
 

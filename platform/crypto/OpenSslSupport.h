@@ -5,13 +5,14 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "platform/crypto/ErrorText.h"
 
-// Internal to the crypto kinds: ownership of OpenSSL objects and the bookkeeping
-// of an object's report of its last call.
+// Internal to the crypto kinds: ownership of OpenSSL objects, names for error
+// texts and the bookkeeping of an object's report of its last call.
 namespace platform::openssl {
 
 template <auto Free>
@@ -46,6 +47,14 @@ inline std::string keyTypeName(const EVP_PKEY* key) {
     if (const char* name = EVP_PKEY_get0_type_name(key)) return name;
     if (const char* name = OBJ_nid2sn(EVP_PKEY_get_base_id(key))) return name;
     return "unknown";
+}
+
+// A certificate's subject in one line ("/CN=Jansen") for error texts.
+inline std::string subjectLine(X509* certificate) {
+    std::array<char, 256> buffer{};
+    X509_NAME_oneline(X509_get_subject_name(certificate), buffer.data(),
+                      static_cast<int>(buffer.size()));
+    return buffer.data();
 }
 
 // Every call starts from a fresh report: the error text describes this call
