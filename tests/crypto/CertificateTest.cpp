@@ -31,6 +31,8 @@ void expectErrorText(const std::string& text, const std::string& operation,
 class CertificateLoading : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Any well-formed certificate will do: what is tested is the text
+        // around its Base64. Loading must give back exactly its DER.
         key_ = crypto_test::newEcKey();
         certificate_ = CertificateSpec("Jansen", key_.get()).issue();
         der_ = crypto_test::der(certificate_.get());
@@ -108,6 +110,7 @@ TEST_F(CertificateLoading, AFailedLoadLeavesNothingLoaded) {
 }
 
 TEST(CertificatePublicKey, NamesTheKeyTypeShortly) {
+    // Two key types, so that a reader that names every key "RSA" shows.
     const auto rsaKey = crypto_test::newRsaKey();
     const auto ecKey = crypto_test::newEcKey();
     const struct {

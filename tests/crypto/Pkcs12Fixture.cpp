@@ -5,6 +5,9 @@
 namespace crypto_test {
 
 void Pkcs12Fixture::SetUp() {
+    // Three certificates, so that a bundle that drops, reorders or gives the
+    // key id to the wrong certificate shows; the CAs with EC keys because they
+    // are quick to make, the leaf with RSA because only that is bundled.
     rootKey_ = newEcKey();
     intermediateKey_ = newEcKey();
     leafKey_ = newRsaKey();
