@@ -15,6 +15,15 @@ std::string withDetail(const std::string& sentence, const TransferFailure& failu
     return sentence + " (" + detail + ")";
 }
 
+// curl checks the host name itself once OpenSSL has accepted the chain and
+// then reports X509_V_ERR_UNSPECIFIED (curl 7.88) or leaves X509_V_OK; when
+// OpenSSL checks it, X509_V_ERR_HOSTNAME_MISMATCH. Any other result is a
+// chain OpenSSL refused.
+bool isHostNameMismatch(long verifyResult) {
+    return verifyResult == X509_V_OK || verifyResult == X509_V_ERR_UNSPECIFIED ||
+           verifyResult == X509_V_ERR_HOSTNAME_MISMATCH;
+}
+
 }  // namespace
 
 URLError badUrlError() {
@@ -58,9 +67,7 @@ URLError urlErrorFor(const TransferFailure& failure) {
             return make(URLErrorKind::NetworkConnectionLost, code,
                         "De netwerkverbinding met de server is verbroken.");
         case CURLE_PEER_FAILED_VERIFICATION:
-            // curl checks the host name itself after OpenSSL accepted the
-            // chain, so a good chain here means the name did not match.
-            if (failure.tlsVerifyResult == X509_V_OK) {
+            if (isHostNameMismatch(failure.tlsVerifyResult)) {
                 return make(URLErrorKind::ServerCertificateHostMismatch, code,
                             "Het certificaat van de server is uitgegeven voor een andere server.");
             }

@@ -24,9 +24,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kLoopback = "127.0.0.1";
-// Forms of a few kilobytes are all the service takes; anything far larger is
-// refused (413) before it fills memory.
-constexpr size_t kMaximumRequestBody = 1024 * 1024;
+// The service's forms are a few kilobytes. The bound leaves room for tests of
+// bodies past 1 MiB (where curl would add "Expect: 100-continue" on its own)
+// and refuses anything far larger (413) before it fills memory.
+constexpr size_t kMaximumRequestBody = 4 * 1024 * 1024;
 constexpr auto kServerCertificateValidity = 365 * 24h;
 constexpr const char* kFinishReply =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><Antwoord><Resultaat>OK</Resultaat></Antwoord>";
@@ -69,6 +70,25 @@ std::string logEntry(const RecordedRequest& request) {
     for (const auto& [name, value] : request.headers) entry += name + ": " + value + "\n";
     entry += "\n" + request.body + "\n\n";
     return entry;
+}
+
+void reply(const Answer& answer, httplib::Response& response) {
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (answer.chunkSize == 0) {
+        response.set_content(answer.body, kContentType);
+        return;
+    }
+    response.set_chunked_content_provider(
+        kContentType, [answer](size_t offset, httplib::DataSink& sink) {
+            if (offset >= answer.body.size()) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(answer.chunkPause);
+            const size_t n = std::min(answer.chunkSize, answer.body.size() - offset);
+            return sink.write(answer.body.data() + offset, n);
+        });
 }
 
 }  // namespace
@@ -158,8 +178,7 @@ void StandinService::Impl::handle(const httplib::Request& request, httplib::Resp
     }
     switch (answer.kind) {
         case Answer::Kind::Reply:
-            response.status = answer.status;
-            response.set_content(answer.body, kContentType);
+            reply(answer, response);
             return;
         case Answer::Kind::Stall:
             stallUntilStopped();

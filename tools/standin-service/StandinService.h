@@ -16,7 +16,9 @@ namespace standin {
 
 enum class Endpoint { Request, Finish };
 
-// What the stand-in does for requests to one endpoint.
+// What the stand-in does for requests to one endpoint. Every field has a
+// braced default so that `Answer{kind, status, body}` builds without
+// missing-initializer warnings as fields are added.
 struct Answer {
     enum class Kind {
         Normal,  // Request: check the form and issue a certificate (or a
@@ -28,7 +30,13 @@ struct Answer {
     };
     Kind kind = Kind::Normal;
     int status = 200;
-    std::string body;
+    std::string body{};
+    // Reply only: extra response headers (e.g. "Location" for a redirect).
+    std::vector<std::pair<std::string, std::string>> headers{};
+    // Reply only, when chunkSize > 0: the body goes out in chunks of that
+    // many bytes, each after a pause of chunkPause (a slow but live server).
+    std::size_t chunkSize = 0;
+    std::chrono::milliseconds chunkPause{0};
 };
 
 struct RecordedRequest {
