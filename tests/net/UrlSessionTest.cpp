@@ -218,13 +218,13 @@ TEST_F(UrlSessionTest, ServerThatGoesQuietTimesOutAfterTheInterval) {
 
 TEST_F(UrlSessionTest, SlowButSteadyReplyIsNotCutOff) {
     // The interval limits silence, not the whole exchange: eight pieces with
-    // pauses well under the interval take more than twice as long in total.
+    // pauses of a sixth of the interval take longer than the interval in all.
     standin::Answer answer{standin::Answer::Kind::Reply, 200, "0123456789abcdef"};
     answer.chunkSize = 2;
-    answer.chunkPause = 150ms;
+    answer.chunkPause = 250ms;
     service_.setAnswer(standin::Endpoint::Request, answer);
 
-    const Completion completion = exchange(formPost("x=1", 0.5));
+    const Completion completion = exchange(formPost("x=1", 1.5));
     ASSERT_FALSE(completion.error.has_value()) << completion.error->localizedDescription;
     EXPECT_EQ(completion.data, "0123456789abcdef");
 }

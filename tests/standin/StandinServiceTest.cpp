@@ -2,8 +2,8 @@
 // checked with the openssl tool, requests are made with curl.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
-#include <regex>
 
 #include "tests/standin/CommandLineClient.h"
 #include "tests/support/TempDir.h"
@@ -66,15 +66,19 @@ std::string labelDate(const std::string& enddate) {
         {"Jan", "JAN"}, {"Feb", "FEB"}, {"Mar", "MAA"}, {"Apr", "APR"},
         {"May", "MEI"}, {"Jun", "JUN"}, {"Jul", "JUL"}, {"Aug", "AUG"},
         {"Sep", "SEP"}, {"Oct", "OKT"}, {"Nov", "NOV"}, {"Dec", "DEC"}};
-    std::smatch parts;
-    const std::string line = trimmed(enddate);
-    if (!std::regex_match(line, parts,
-                          std::regex(R"(notAfter=(\w{3}) +(\d{1,2}) [\d:]+ \d\d(\d\d) GMT)"))) {
+    char month[4] = {};
+    int day = 0;
+    int year = 0;
+    // (std::regex would do, but trips GCC 12's -Wmaybe-uninitialized under ASan.)
+    if (std::sscanf(enddate.c_str(), "notAfter=%3s %d %*d:%*d:%*d %d GMT", month, &day, &year) !=
+            3 ||
+        kDutch.count(month) == 0) {
         ADD_FAILURE() << "unexpected enddate: " << enddate;
         return "";
     }
-    const std::string day = parts[2].str().size() == 1 ? "0" + parts[2].str() : parts[2].str();
-    return day + kDutch.at(parts[1].str()) + parts[3].str();
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%s%02d", day, kDutch.at(month).c_str(), year % 100);
+    return text;
 }
 
 class StandinServiceTest : public testing::Test {
