@@ -14,7 +14,6 @@ namespace platform {
 namespace {
 
 using net_detail::CurlTransfer;
-using net_detail::TransferFailure;
 using net_detail::urlErrorFor;
 
 // How often, at least, the progress callbacks get a chance to notice an idle
