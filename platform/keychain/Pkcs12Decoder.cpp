@@ -1,9 +1,36 @@
 #include "platform/keychain/Pkcs12Decoder.h"
 
+#include <secerr.h>
+
+#include <cstdint>
+
 #include "platform/keychain/Nickname.h"
 #include "platform/keychain/NssStore.h"
 
 namespace platform::keychain {
+namespace {
+
+// False when the bundle's outer DER SEQUENCE announces more bytes than there
+// are. NSS's streaming decoder leaks its inner decoder when the input ends in
+// the middle of the encrypted safes, so a truncated bundle is refused before
+// NSS sees it. An indefinite length (BER) is left to NSS.
+bool announcedLengthIsPresent(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() < 2 || byte(0) != 0x30) return true;  // not DER: NSS refuses it
+    std::size_t header = 2;
+    std::size_t length = byte(1);
+    if (length == 0x80) return true;
+    if (length > 0x80) {
+        const std::size_t digits = length & 0x7F;
+        if (digits > sizeof(std::uint32_t) || bytes.size() < 2 + digits) return false;
+        length = 0;
+        for (std::size_t i = 0; i < digits; ++i) length = (length << 8) | byte(2 + i);
+        header += digits;
+    }
+    return length <= bytes.size() - header;
+}
+
+}  // namespace
 
 Pkcs12Decoder::Pkcs12Decoder(PK11SlotInfo* slot, PasswordItem password)
     : slot_(slot), password_(std::move(password)) {
@@ -13,6 +40,7 @@ Pkcs12Decoder::Pkcs12Decoder(PK11SlotInfo* slot, PasswordItem password)
 }
 
 OSStatus Pkcs12Decoder::decode(std::string_view bytes) {
+    if (!announcedLengthIsPresent(bytes)) return SEC_ERROR_BAD_DER;
     PORT_SetError(0);
     // No digest callbacks: the whole bundle is in memory.
     decoder_.reset(SEC_PKCS12DecoderStart(&passwordItem_, slot_, nullptr, nullptr, nullptr, nullptr,
