@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "platform/keychain/IdentityItem.h"
 #include "platform/keychain/ImportUndo.h"
@@ -79,41 +80,21 @@ OSStatus SecPKCS12Import(const std::optional<std::string>& bytes, const ImportOp
 }
 
 std::string importStatusText(OSStatus status) {
-    const char* name = nullptr;
-    switch (status) {
-        case errSecSuccess:
-            name = "success";
-            break;
-        case errImportNoData:
-            name = "no bundle bytes";
-            break;
-        case errImportPassphraseNotUtf8:
-            name = "passphrase is not UTF-8";
-            break;
-        case errImportNoStore:
-            name = "store folder missing";
-            break;
-        case errImportStoreOfOtherUser:
-            name = "store belongs to another user";
-            break;
-        case errImportStoreHasPassword:
-            name = "store is protected by a password";
-            break;
-        case errImportStoreReadOnly:
-            name = "store is read-only";
-            break;
-        case errImportNoIdentity:
-            name = "bundle holds no certificate with its key";
-            break;
-        case errImportIncomplete:
-            name = "store lacks the identity after the import";
-            break;
-        case errImportFailed:
-            name = "NSS failed without an error code";
-            break;
-        default:
-            name = PR_ErrorToName(status);
-            break;
+    static constexpr std::pair<OSStatus, const char*> kOwnStatuses[] = {
+        {errSecSuccess, "success"},
+        {errImportNoData, "no bundle bytes"},
+        {errImportPassphraseNotUtf8, "passphrase is not UTF-8"},
+        {errImportNoStore, "store folder missing"},
+        {errImportStoreOfOtherUser, "store belongs to another user"},
+        {errImportStoreHasPassword, "store is protected by a password"},
+        {errImportStoreReadOnly, "store is read-only"},
+        {errImportNoIdentity, "bundle holds no certificate with its key"},
+        {errImportIncomplete, "store lacks the identity after the import"},
+        {errImportFailed, "NSS failed without an error code"},
+    };
+    const char* name = PR_ErrorToName(status);
+    for (const auto& [own, text] : kOwnStatuses) {
+        if (own == status) name = text;
     }
     return std::to_string(status) + " " + (name != nullptr ? name : "unknown NSS error");
 }

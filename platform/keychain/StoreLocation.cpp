@@ -30,8 +30,17 @@ std::optional<fs::path> homeFolder() {
     return fs::path(found->pw_dir);
 }
 
-bool isOwnFolder(const struct stat& info) {
-    return S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+// The user's own NSS database as Chromium finds it: ~/.pki/nssdb when that
+// exists, else $XDG_DATA_HOME/pki/nssdb, where an unset, empty or relative
+// XDG_DATA_HOME stands for ~/.local/share (the XDG base directory rules).
+fs::path usersOwnStoreFolder(const fs::path& home, const char* xdgDataHome) {
+    const fs::path chromiumFolder = home / ".pki" / "nssdb";
+    std::error_code ignored;
+    if (fs::exists(chromiumFolder, ignored)) return chromiumFolder;
+    if (xdgDataHome != nullptr && fs::path(xdgDataHome).is_absolute()) {
+        return fs::path(xdgDataHome) / "pki" / "nssdb";
+    }
+    return home / ".local" / "share" / "pki" / "nssdb";
 }
 
 // Creates the missing tail of `folder`, each part 0700, once the deepest
@@ -55,16 +64,6 @@ OSStatus createUsersOwnFolder(const fs::path& folder) {
 
 }  // namespace
 
-fs::path usersOwnStoreFolder(const fs::path& home, const char* xdgDataHome) {
-    const fs::path chromiumFolder = home / ".pki" / "nssdb";
-    std::error_code ignored;
-    if (fs::exists(chromiumFolder, ignored)) return chromiumFolder;
-    if (xdgDataHome != nullptr && fs::path(xdgDataHome).is_absolute()) {
-        return fs::path(xdgDataHome) / "pki" / "nssdb";
-    }
-    return home / ".local" / "share" / "pki" / "nssdb";
-}
-
 std::optional<StoreFolder> locateStore() {
     std::string setting = settings::store();
     if (setting.empty()) {
@@ -74,9 +73,10 @@ std::optional<StoreFolder> locateStore() {
     }
     constexpr std::string_view sqlPrefix = "sql:";
     if (setting.starts_with(sqlPrefix)) setting.erase(0, sqlPrefix.size());
+    if (setting.empty()) return std::nullopt;
     std::error_code error;
     const fs::path absolute = fs::absolute(setting, error);
-    if (error || setting.empty()) return std::nullopt;
+    if (error) return std::nullopt;
     return StoreFolder{absolute, false};
 }
 
@@ -90,7 +90,7 @@ OSStatus prepareStoreFolder(const StoreFolder& store) {
         if (stat(store.path.c_str(), &info) != 0) return errImportNoStore;
     }
     if (!S_ISDIR(info.st_mode)) return errImportNoStore;
-    return isOwnFolder(info) ? errSecSuccess : errImportStoreOfOtherUser;
+    return info.st_uid == geteuid() ? errSecSuccess : errImportStoreOfOtherUser;
 }
 
 }  // namespace platform::keychain

@@ -15,12 +15,6 @@ struct StoreFolder {
     bool usersOwn = false;
 };
 
-// The user's own NSS database as Chromium finds it: ~/.pki/nssdb when that
-// exists, else $XDG_DATA_HOME/pki/nssdb, where an unset, empty or relative
-// XDG_DATA_HOME stands for ~/.local/share (the XDG base directory rules).
-std::filesystem::path usersOwnStoreFolder(const std::filesystem::path& home,
-                                          const char* xdgDataHome);
-
 // The folder of the store setting ("sql:" taken off), or the user's own
 // database when the setting is empty. nullopt when no home folder is known.
 std::optional<StoreFolder> locateStore();
