@@ -56,17 +56,19 @@ TEST_P(KeychainImportEncryption, ImportsTheIdentityUnderItsCommonName) {
     EXPECT_EQ(item.at("store"), store.spec());
     EXPECT_NE(item.at("subject").find("CN=Jan Jansen-15MEI26-0001"), std::string::npos);
     EXPECT_NE(item.at("issuer").find("CN=" + bundles.caCommonName()), std::string::npos);
-    EXPECT_FALSE(item.at("serial").empty());
+    std::string serial = item.at("serial");
+    std::erase(serial, ':');
+    EXPECT_EQ("serial=" + serial + "\n",
+              testing_support::runCommand("openssl x509 -serial -noout -in " +
+                                          shellQuoted(bundle.leafFile)));
     EXPECT_EQ("notAfter=" + item.at("notAfter") + "Z\n",
               testing_support::runCommand("openssl x509 -enddate -noout -dateopt iso_8601 -in " +
                                           shellQuoted(bundle.leafFile)));
 
     const auto certificates = certificatesInStore(store.dir());
     EXPECT_EQ(certificates.size(), 2u);
-    EXPECT_EQ(certificates.count("Jan Jansen-15MEI26-0001")
-                  ? certificates.at("Jan Jansen-15MEI26-0001")
-                  : "",
-              "u,u,u");
+    ASSERT_TRUE(certificates.contains(result.label())) << storeListing(store.dir());
+    EXPECT_EQ(certificates.at(result.label()), "u,u,u");
     EXPECT_TRUE(std::any_of(certificates.begin(), certificates.end(), [&](const auto& entry) {
         return entry.first.starts_with(bundles.caCommonName()) && entry.second == ",,";
     })) << storeListing(store.dir());
