@@ -13,4 +13,9 @@ function(project_target_settings target)
   elseif(NOT CI_SANITIZE STREQUAL "")
     message(FATAL_ERROR "CI_SANITIZE must be empty, address or thread")
   endif()
+  if(CI_BUILD_FUZZERS)
+    # libFuzzer's coverage guidance reaches into every library the fuzz
+    # targets link, not only into the targets themselves.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
