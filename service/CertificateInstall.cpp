@@ -26,9 +26,10 @@ void queueErrorLine(const char* prefix, std::shared_ptr<Failed> failed) {
 // labels and identifiers only, never key material.
 std::string describeItem(const platform::ImportedItem& item) {
     std::string line = "{";
+    const char* separator = "";
     for (const auto& [key, value] : item) {
-        if (line.size() > 1) line += "; ";
-        line += key + " = " + value;
+        line += separator + key + " = " + value;
+        separator = "; ";
     }
     return line + "}";
 }

@@ -67,6 +67,7 @@ TEST_F(Confirmation, AfterARunItCarriesTheStoredLabelAndTheExpiryDate) {
     ASSERT_TRUE(outcome.completed);
     EXPECT_TRUE(outcome.success);
     EXPECT_TRUE(outcome.completionOffMainThread);
+    EXPECT_EQ(RequestHelper::certificateLabel, nicknames[0]);
     expectConfirmation({{"verificatiecode", kCode},
                         {"certificaatSubject", "E=noreply, CN=" + nicknames[0] + ", OU=, 0="},
                         {"certificaatGeldigTot", issued.expiryDate}});
@@ -108,6 +109,7 @@ TEST_F(Confirmation, AnyReplyCountsAsSuccess) {
     const auto outcome = service_testing::runFinishRequest(kCode, loop);
     ASSERT_TRUE(outcome.completed);
     EXPECT_TRUE(outcome.success);
+    EXPECT_TRUE(log.waitForLines(1));
     EXPECT_EQ(log.lines(), std::vector<std::string>{"Response code: 500"});
     service_testing::drainMainQueue(loop);
     EXPECT_TRUE(notes.seen().empty());

@@ -60,8 +60,11 @@ void NotificationRecorder::clear() {
 
 SystemLogRecorder::SystemLogRecorder() : shared_(std::make_shared<Shared>()) {
     platform::setSystemLogSink([shared = shared_](const std::string& line) {
-        const std::lock_guard lock(shared->mutex);
-        shared->lines.push_back(line);
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->lines.push_back(line);
+        }
+        shared->added.notify_all();
     });
 }
 
@@ -72,6 +75,11 @@ SystemLogRecorder::~SystemLogRecorder() {
 std::vector<std::string> SystemLogRecorder::lines() const {
     const std::lock_guard lock(shared_->mutex);
     return shared_->lines;
+}
+
+bool SystemLogRecorder::waitForLines(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(shared_->mutex);
+    return shared_->added.wait_for(lock, limit, [&] { return shared_->lines.size() >= count; });
 }
 
 void SystemLogRecorder::clear() {

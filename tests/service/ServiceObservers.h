@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,11 +51,16 @@ public:
     SystemLogRecorder& operator=(const SystemLogRecorder&) = delete;
 
     std::vector<std::string> lines() const;
+    // Some lines are written on the URL session's thread after the completion
+    // has been called: wait for them rather than racing them.
+    [[nodiscard]] bool waitForLines(std::size_t count,
+                                    std::chrono::milliseconds limit = std::chrono::seconds(10));
     void clear();
 
 private:
     struct Shared {
         std::mutex mutex;
+        std::condition_variable added;
         std::vector<std::string> lines;
     };
     std::shared_ptr<Shared> shared_;
