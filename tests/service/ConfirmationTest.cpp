@@ -71,6 +71,8 @@ TEST_F(Confirmation, AfterARunItCarriesTheStoredLabelAndTheExpiryDate) {
     expectConfirmation({{"verificatiecode", kCode},
                         {"certificaatSubject", "E=noreply, CN=" + nicknames[0] + ", OU=, 0="},
                         {"certificaatGeldigTot", issued.expiryDate}});
+    // The response code is logged after the completion call.
+    EXPECT_TRUE(log.waitForLines(2));
     EXPECT_EQ(log.lines(),
               (std::vector<std::string>{"Date valid: " + issued.expiryDate, "Response code: 200"}));
     service_testing::drainMainQueue(loop);
