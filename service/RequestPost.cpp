@@ -41,7 +41,8 @@ constexpr const char* kStatusFailureMessage =
     "Fout bij het installeren van het certificaat. Mogelijk heeft u te weinig rechten. Neem "
     "contact op met uw systeembeheerder. (C07)";
 
-// Anything shorter is taken for the web service's message, not a certificate.
+// Anything shorter, counted in UTF-16 code units, is taken for the web
+// service's message rather than a certificate.
 constexpr std::size_t kMinimumCertificateLength = 500;
 
 }  // namespace
