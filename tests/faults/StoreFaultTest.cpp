@@ -1,0 +1,181 @@
+// Whole certificate requests through the service that get their certificate
+// but cannot store it. Each must end in one failed completion with the
+// service's lines for a failed import, no crash, and the store exactly as it
+// was (certutil's listing and every file's bytes), so that no half-installed
+// identity is left behind by a run reported as failed.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "platform/core/MainQueue.h"
+#include "service/RequestHelper.h"
+#include "tests/faults/FaultRun.h"
+#include "tests/faults/PrivateMounts.h"
+#include "tests/keychain/ChildProcess.h"
+#include "tests/keychain/Shell.h"
+#include "tests/service/IssuedCertificate.h"
+#include "tests/service/ServiceObservers.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ServiceTestEnvironment.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TempNssDatabase.h"
+
+namespace faults {
+namespace {
+
+namespace fs = std::filesystem;
+using keychain_test::shellQuoted;
+using testing_support::runCommand;
+
+// The store a row breaks, and what keeps it broken while the run lasts.
+struct BrokenStore {
+    fs::path folder;
+    std::string passwordFile;  // for looking into a store that has a password
+    std::unique_ptr<TmpfsMount> mount;
+};
+
+// Enters the private mount namespace on construction: as the fixture's first
+// member, before the stand-in starts any thread.
+struct MountNamespace {
+    std::string failure = enterPrivateMountNamespace();
+};
+
+struct StoreFaultRow {
+    const char* name;
+    // Makes the store and breaks it; returns why the row cannot be made here
+    // (the test then skips), or the empty text.
+    std::function<std::string(BrokenStore&, const fs::path& scratch, const MountNamespace&)>
+        arrange;
+    // Another process holds the store's write lock while the run lasts
+    // (taken after the snapshot, which certutil could not read through it).
+    bool lockedDuringRun = false;
+};
+
+void PrintTo(const StoreFaultRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+void makeDatabase(const fs::path& folder, const std::string& passwordFile = "") {
+    fs::create_directories(folder);
+    int status = 0;
+    const std::string password =
+        passwordFile.empty() ? "--empty-password" : "-f " + shellQuoted(passwordFile);
+    const std::string output = runCommand(
+        "certutil -N " + password + " -d " + shellQuoted("sql:" + folder.string()) + " 2>&1",
+        &status);
+    if (status != 0) throw std::runtime_error("certutil -N failed: " + output);
+}
+
+// A store on a tmpfs of its own; empty text or why it cannot be made.
+std::string storeOnTmpfs(BrokenStore& store, const fs::path& scratch, const MountNamespace& mounts,
+                         std::size_t bytes) {
+    if (!mounts.failure.empty()) return "no private mounts here: " + mounts.failure;
+    const fs::path mountPoint = scratch / "mounted";
+    fs::create_directory(mountPoint);
+    store.mount = std::make_unique<TmpfsMount>(mountPoint, bytes);
+    if (!store.mount->failure().empty()) return "no tmpfs here: " + store.mount->failure();
+    store.folder = mountPoint / "nssdb";
+    makeDatabase(store.folder);
+    return {};
+}
+
+const StoreFaultRow kStoreFaults[] = {
+    // Read-only for everyone, root included: a read-only file system.
+    {"ReadOnly",
+     [](BrokenStore& store, const fs::path& scratch, const MountNamespace& mounts) {
+         if (std::string why = storeOnTmpfs(store, scratch, mounts, 1024 * 1024); !why.empty()) {
+             return why;
+         }
+         if (!store.mount->makeReadOnly()) return std::string("cannot remount read-only");
+         return std::string();
+     }},
+    // Another program writing to the store holds its lock for the whole run.
+    {"LockedByAnotherProcess",
+     [](BrokenStore& store, const fs::path& scratch, const MountNamespace&) {
+         store.folder = scratch / "nssdb";
+         makeDatabase(store.folder);
+         return std::string();
+     },
+     true},
+    {"Damaged",
+     [](BrokenStore& store, const fs::path& scratch, const MountNamespace&) {
+         store.folder = scratch / "nssdb";
+         makeDatabase(store.folder);
+         std::mt19937 generator(20260515);
+         std::string noise(8192, '\0');
+         for (char& byte : noise) byte = static_cast<char>(generator() & 0xFF);
+         std::ofstream(store.folder / "cert9.db", std::ios::binary | std::ios::trunc) << noise;
+         return std::string();
+     }},
+    {"ProtectedByAPassword",
+     [](BrokenStore& store, const fs::path& scratch, const MountNamespace&) {
+         store.folder = scratch / "nssdb";
+         store.passwordFile = (scratch / "password").string();
+         std::ofstream(store.passwordFile) << "geheim\n";
+         makeDatabase(store.folder, store.passwordFile);
+         return std::string();
+     }},
+    // The disk fills up while the identity is written.
+    {"FullDisk",
+     [](BrokenStore& store, const fs::path& scratch, const MountNamespace& mounts) {
+         if (std::string why = storeOnTmpfs(store, scratch, mounts, 1024 * 1024); !why.empty()) {
+             return why;
+         }
+         if (!store.mount->fillUpTo(0)) return std::string("cannot fill the tmpfs");
+         return std::string();
+     }},
+};
+
+class StoreFault : public ::testing::TestWithParam<StoreFaultRow> {
+protected:
+    MountNamespace mounts;  // first: before any thread starts
+    platform::TestMainLoop loop;
+    testing_support::ServiceTestEnvironment env;
+    service_testing::SystemLogRecorder log;
+    testing_support::TempDir scratch;
+};
+
+TEST_P(StoreFault, RunFailsAndLeavesTheStoreAsItWas) {
+    BrokenStore store;
+    if (const std::string why = GetParam().arrange(store, scratch.path(), mounts); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const testing_support::ScopedEnv setting("CERTIFICAAT_INSTALLER_STORE",
+                                             "sql:" + store.folder.string());
+    const StoreSnapshot before = snapshotOf(store.folder, store.passwordFile);
+    RequestHelper::certificateLabel = "vorige-15MEI26-1";
+    std::optional<keychain_test::ForeignLock> lock;
+    if (GetParam().lockedDuringRun) {
+        lock.emplace(store.folder / "cert9.db");
+        ASSERT_TRUE(lock->held()) << "could not lock cert9.db from a child process";
+    }
+
+    const FaultOutcome outcome = runRequest(loop);
+    if (lock) lock->release();
+
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_FALSE(outcome.success);
+    // The certificate was issued and bundled; only storing it failed.
+    const auto issued =
+        service_testing::readIssuedCertificate(env.standin().lastIssuedCertificatePem());
+    EXPECT_EQ(service_testing::withoutLineBreaks(outcome.message), issued.base64Der);
+    EXPECT_EQ(outcome.detailsLines,
+              (std::vector<std::string>{"Kan certificaat niet opslaan",
+                                        "Uw certificaat kon niet worden geïnstalleerd."}));
+    EXPECT_EQ(outcome.progressSteps, 2);
+    EXPECT_EQ(RequestHelper::certificateLabel, std::optional<std::string>(""));
+    EXPECT_EQ(snapshotOf(store.folder, store.passwordFile), before) << "the store changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StoreFault, ::testing::ValuesIn(kStoreFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faults
