@@ -13,6 +13,7 @@
 #include "bench/ByHand.h"
 #include "bench/FloorSteps.h"
 #include "bench/Samples.h"
+#include "bench/ServiceRun.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     try {
         bench::BenchEnvironment environment;
 
+        std::printf("whole service run (%d rounds)...\n", iterations);
+        const bench::ServiceRunSamples run = bench::measureServiceRun(environment, iterations);
         std::printf("floor: the steps one by one (%d rounds)...\n", iterations);
         const bench::FloorSamples floor = bench::measureFloor(environment, iterations);
         std::printf("by hand: openssl, curl, pk12util (%d rounds)...\n", iterations);
@@ -69,16 +72,29 @@ int main(int argc, char** argv) {
             "%s\n",
             bench::tableRow("beside it: confirmation post", floor.confirmationPost).c_str());
         std::printf("%s\n", bench::tableRow("by hand (openssl, curl, pk12util)", byHand).c_str());
+        std::printf("%s\n", bench::tableRow("whole service run", run.whole).c_str());
+        std::printf(
+            "%s\n",
+            bench::tableRow("  of which after the request is made", run.afterRequestMade).c_str());
 
         std::printf("\n");
-        printTarget("by hand / floor with both posts (medians)",
-                    byHand.median() / (floorMedian + exchanges), "x", ">=", 1.5);
+        printTarget("whole run / floor (medians)", run.whole.median() / floorMedian, "x",
+                    "<=", 1.15);
+        std::printf("%-58s %8.2fx\n", "whole run / (floor + both posts) (medians)",
+                    run.whole.median() / (floorMedian + exchanges));
+        printTarget("by hand / whole run (medians)", byHand.median() / run.whole.median(), "x",
+                    ">=", 1.5);
+        // The run's own timing gives everything after the request was made;
+        // signing the request is the one other step before that.
+        printTarget("whole run but key generation (median)",
+                    run.afterRequestMade.median() + floor.requestSigning.median(), "ms",
+                    "<=", 40.0);
         for (const auto& [name, samples] :
-             {std::pair{"request signing (median)", &floor.requestSigning},
-              std::pair{"bundle (median)", &floor.bundle},
-              std::pair{"import (median)", &floor.import},
-              std::pair{"request post (median)", &floor.requestPost},
-              std::pair{"confirmation post (median)", &floor.confirmationPost}}) {
+             {std::pair{"  request signing (median)", &floor.requestSigning},
+              std::pair{"  bundle (median)", &floor.bundle},
+              std::pair{"  import (median)", &floor.import},
+              std::pair{"  request post (median)", &floor.requestPost},
+              std::pair{"  confirmation post (median)", &floor.confirmationPost}}) {
             printTarget(name, samples->median(), "ms", "<=", 40.0);
         }
     } catch (const std::exception& error) {
