@@ -5,7 +5,7 @@
 
 namespace platform::gui {
 
-Alert::Alert() : box_(std::make_unique<QMessageBox>()) {
+Alert::Alert(QWidget* parent) : box_(std::make_unique<QMessageBox>(parent)) {
     box_->setIcon(QMessageBox::NoIcon);
     box_->setWindowModality(Qt::ApplicationModal);
 }

@@ -7,6 +7,7 @@
 
 class QMessageBox;
 class QPushButton;
+class QWidget;
 
 namespace platform::gui {
 
@@ -21,7 +22,9 @@ class Alert {
 public:
     static constexpr int kAlertFirstButtonReturn = 1000;
 
-    Alert();
+    // A parent window only places the alert over it; the alert is modal for
+    // the whole application either way.
+    explicit Alert(QWidget* parent = nullptr);
     ~Alert();
     Alert(const Alert&) = delete;
     Alert& operator=(const Alert&) = delete;
