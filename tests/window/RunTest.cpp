@@ -138,6 +138,44 @@ TEST_F(RunTest, ASuccessfulRunShowsTheResultAndConfirmsOnce) {
     EXPECT_EQ(confirmations.front().field("verificatiecode"), kCode.toStdString());
 }
 
+TEST_F(RunTest, TheConfirmationLineNeedsOnlyAReplyAndTheScreenStaysAsTheSuccessLeftIt) {
+    struct Case {
+        const char* name;
+        Answer finish;
+        bool confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"an HTTP error status still counts", Answer{Answer::Kind::Reply, 500, "kapot"}, true},
+        {"connection dropped", Answer{Answer::Kind::Drop}, false},
+    };
+    const QString serviceLine =
+        QStringLiteral("Er kan geen verbinding worden gemaakt met de server (2):");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin().setAnswer(Endpoint::Finish, c.finish);
+        const qsizetype logBefore = windowState().detailsLog.size();
+        Window window;
+        drainMainQueue();
+        window.fillAndStart(kUser, kCode);
+        ASSERT_TRUE(window.waitForResult());
+        // The confirmation has ended once either line is in the log.
+        ASSERT_TRUE(waitFor([&] {
+            const QString log = windowState().detailsLog.mid(logBefore);
+            return log.contains(kConfirmedLine) || log.contains(serviceLine);
+        }));
+        drainMainQueue();
+        const QString log = windowState().detailsLog.mid(logBefore);
+        EXPECT_EQ(log.contains(kConfirmedLine), c.confirmed);
+        EXPECT_EQ(log.contains(serviceLine), !c.confirmed);
+        ViewController* v = window.controller();
+        EXPECT_TRUE(v->errorMessage()->isVisible());
+        EXPECT_EQ(v->errorMessage()->text(), kSuccessText);
+        EXPECT_FALSE(v->errorInstall()->isVisible());
+        EXPECT_FALSE(v->detailsBtn()->isVisible());
+        EXPECT_TRUE(v->view3()->isVisible());
+    }
+}
+
 TEST_F(RunTest, AFailedRunShowsTheMessageWithTheTimeOnTheFormOnlyForS04) {
     struct Case {
         const char* name;
