@@ -75,7 +75,9 @@ void AlertAnswerer::poll() {
                   }
                   return left->mapTo(box, QPoint()).x() < right->mapTo(box, QPoint()).x();
               });
-    if (auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
+    // The alert's own focus widget: the application's may still be the main
+    // window's until the window manager has activated the alert.
+    if (auto* focused = qobject_cast<QAbstractButton*>(box->focusWidget())) {
         alert.focusedButton = focused->text();
     }
     alert.answer = answers_.isEmpty() ? fallback_ : answers_.takeFirst();
