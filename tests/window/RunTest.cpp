@@ -2,10 +2,10 @@
 // web service on 127.0.0.1 and a temporary certificate store.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTime>
 
 #include "platform/gui/Pasteboard.h"
 #include "tests/support/ServiceTestEnvironment.h"
@@ -49,12 +49,11 @@ QStringList windowLines(const QString& log) {
 }
 
 // The "HH:mm:ss" texts of every second from `from` to now.
-QStringList secondsSince(const QTime& from) {
+QStringList secondsSince(const QDateTime& from) {
     QStringList seconds;
-    const QTime to = QTime::currentTime().addSecs(1);
-    for (QTime t = QTime(from.hour(), from.minute(), from.second()); t <= to; t = t.addSecs(1)) {
+    const QDateTime to = QDateTime::currentDateTime().addSecs(1);
+    for (QDateTime t = from.addMSecs(-from.time().msec()); t <= to; t = t.addSecs(1)) {
         seconds << t.toString(QStringLiteral("HH:mm:ss"));
-        if (t.addSecs(1) < t) break;  // past midnight
     }
     return seconds;
 }
@@ -198,7 +197,7 @@ TEST_F(RunTest, AFailedRunShowsTheMessageWithTheTimeOnTheFormOnlyForS04) {
         const qsizetype logBefore = windowState().detailsLog.size();
         Window window;
         drainMainQueue();
-        const QTime started = QTime::currentTime();
+        const QDateTime started = QDateTime::currentDateTime();
         window.fillAndStart(kUser, kCode);
         ASSERT_TRUE(window.waitForResult());
         drainMainQueue();
