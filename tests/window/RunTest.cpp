@@ -284,25 +284,31 @@ void saveScreenshot(QWidget* window, const char* name) {
     EXPECT_TRUE(window->grab().save(folder.filePath(QString::fromLatin1(name)))) << name;
 }
 
-TEST_F(RunTest, SavesScreenshotsOfTheFormTheProgressAndTheSuccess) {
+TEST_F(RunTest, SavesScreenshotsOfTheFormAndTheSuccess) {
     Window window;
     drainMainQueue();
     ViewController* c = window.controller();
     c->usernr()->setText(kUser);
     c->verificationnr()->setText(kCode);
     saveScreenshot(window.window(), "1-form.png");
-    bool progressSaved = false;
-    QObject::connect(c->indicator(), &QProgressBar::valueChanged, [&](int value) {
-        if (value == 60 && c->view2()->isVisible()) {
-            saveScreenshot(window.window(), "2-progress.png");
-            progressSaved = true;
-        }
-    });
     c->startBtn()->click();
     ASSERT_TRUE(window.waitForResult());
     ASSERT_TRUE(waitFor([] { return windowState().detailsLog.contains(kConfirmedLine); }));
-    EXPECT_TRUE(progressSaved);
     saveScreenshot(window.window(), "3-result-success.png");
+}
+
+TEST_F(RunTest, SavesAScreenshotOfTheProgress) {
+    // The web service takes the request and does not answer: the run stays
+    // in the progress view after its first two steps.
+    standin().setAnswer(Endpoint::Request, Answer{Answer::Kind::Stall});
+    Window window;
+    drainMainQueue();
+    window.fillAndStart(kUser, kCode);
+    ASSERT_TRUE(waitFor([&window] {
+        return window.controller()->view2()->isVisible() &&
+               window.controller()->indicator()->value() == 40;
+    }));
+    saveScreenshot(window.window(), "2-progress.png");
 }
 
 TEST_F(RunTest, SavesAScreenshotOfAFailureWithTheLogShown) {
