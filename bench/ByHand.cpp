@@ -18,33 +18,27 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-Samples measureByHand(BenchEnvironment& environment, int iterations) {
-    Samples samples;
-    for (int round = 0; round <= iterations; ++round) {
-        const auto store = environment.freshStore();
-        const testing_support::TempDir work;
-        const std::string command =
-            quoted(BY_HAND_SCRIPT) + " " + quoted(work.path().string()) + " " +
-            quoted(store->dir().string()) + " " + quoted(environment.standin().connectTo()) + " " +
-            quoted(environment.caFile()) + " " + quoted(SERVICE_HOST) + " " + quoted(kUserNumber) +
-            " " + quoted(kVerificationCode) + " 2>&1";
-        int status = 0;
-        const auto start = Clock::now();
-        const std::string output = testing_support::runCommand(command, &status);
-        const auto elapsed = Clock::now() - start;
-        if (status != 0) throw std::runtime_error("by-hand run failed:\n" + output);
-        if (round == 0) {
-            const std::string keys =
-                testing_support::runCommand("certutil -K -d " + quoted(store->spec()) + " 2>&1");
-            if (keys.find("CommonName") == std::string::npos &&
-                keys.find(kUserNumber) == std::string::npos) {
-                throw std::runtime_error("by-hand run left no key in the store:\n" + keys);
-            }
-            continue;  // warm-up: not counted
+void byHandRound(BenchEnvironment& environment, Samples& samples, bool record, bool check) {
+    const auto store = environment.freshStore();
+    const testing_support::TempDir work;
+    const std::string command = quoted(BY_HAND_SCRIPT) + " " + quoted(work.path().string()) + " " +
+                                quoted(store->dir().string()) + " " +
+                                quoted(environment.standin().connectTo()) + " " +
+                                quoted(environment.caFile()) + " " + quoted(SERVICE_HOST) + " " +
+                                quoted(kUserNumber) + " " + quoted(kVerificationCode) + " 2>&1";
+    int status = 0;
+    const auto start = Clock::now();
+    const std::string output = testing_support::runCommand(command, &status);
+    const auto elapsed = Clock::now() - start;
+    if (status != 0) throw std::runtime_error("by-hand run failed:\n" + output);
+    if (check) {
+        const std::string keys =
+            testing_support::runCommand("certutil -K -d " + quoted(store->spec()) + " 2>&1");
+        if (keys.find(kUserNumber) == std::string::npos) {
+            throw std::runtime_error("by-hand run left no key in the store:\n" + keys);
         }
-        samples.add(elapsed);
     }
-    return samples;
+    if (record) samples.add(elapsed);
 }
 
 }  // namespace bench

@@ -6,8 +6,8 @@
 namespace bench {
 
 // The same run done by hand with openssl, curl and pk12util (the script
-// bench/by-hand), each round into a fresh store. The first round's store is
-// checked with certutil, so that the comparison is with work that succeeds.
-Samples measureByHand(BenchEnvironment& environment, int iterations);
+// bench/by-hand), into a fresh store. With `check` the store is looked into
+// with certutil afterwards, so that the comparison is with work that succeeds.
+void byHandRound(BenchEnvironment& environment, Samples& samples, bool record, bool check);
 
 }  // namespace bench

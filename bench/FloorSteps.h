@@ -17,6 +17,7 @@ struct FloorSamples {
     Samples confirmationPost;
 };
 
-FloorSamples measureFloor(BenchEnvironment& environment, int iterations);
+// One round of every step; recorded into `samples` when `record` is set.
+void floorRound(BenchEnvironment& environment, FloorSamples& samples, bool record);
 
 }  // namespace bench

@@ -23,14 +23,14 @@ double Samples::quantile(double q) const {
 
 std::string tableHeader() {
     char line[160];
-    std::snprintf(line, sizeof line, "%-44s %9s %9s %9s %9s %9s %5s", "ms", "median", "p10", "p90",
+    std::snprintf(line, sizeof line, "%-52s %9s %9s %9s %9s %9s %5s", "ms", "median", "p10", "p90",
                   "min", "max", "n");
     return line;
 }
 
 std::string tableRow(const std::string& name, const Samples& samples) {
     char line[200];
-    std::snprintf(line, sizeof line, "%-44s %9.1f %9.1f %9.1f %9.1f %9.1f %5zu", name.c_str(),
+    std::snprintf(line, sizeof line, "%-52s %9.1f %9.1f %9.1f %9.1f %9.1f %5zu", name.c_str(),
                   samples.median(), samples.quantile(0.1), samples.quantile(0.9), samples.min(),
                   samples.max(), samples.count());
     return line;

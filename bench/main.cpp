@@ -18,7 +18,7 @@
 namespace {
 
 int iterationsFrom(int argc, char** argv) {
-    int iterations = 30;
+    int iterations = 50;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--iterations" && i + 1 < argc) {
@@ -48,46 +48,74 @@ int main(int argc, char** argv) {
     const int iterations = iterationsFrom(argc, argv);
     try {
         bench::BenchEnvironment environment;
-
-        std::printf("whole service run (%d rounds)...\n", iterations);
-        const bench::ServiceRunSamples run = bench::measureServiceRun(environment, iterations);
-        std::printf("floor: the steps one by one (%d rounds)...\n", iterations);
-        const bench::FloorSamples floor = bench::measureFloor(environment, iterations);
-        std::printf("by hand: openssl, curl, pk12util (%d rounds)...\n", iterations);
-        const bench::Samples byHand = bench::measureByHand(environment, iterations);
+        bench::ServiceRunner run;
+        bench::FloorSamples floor;
+        bench::Samples byHand;
+        // Round by round, the three side by side, so that the machine's
+        // changing load falls on all of them alike; their order turns each
+        // round, so that none always follows the same one (the by-hand way's
+        // processes leave cold caches behind). Round 0 warms up what a process
+        // does once (the session's thread, OpenSSL's providers) and is not
+        // counted.
+        std::printf("%d rounds of: whole service run, the steps one by one, the same by hand\n",
+                    iterations);
+        for (int round = 0; round <= iterations; ++round) {
+            const bool record = round > 0;
+            for (int turn = 0; turn < 3; ++turn) {
+                switch ((round + turn) % 3) {
+                    case 0:
+                        run.round(environment, record);
+                        break;
+                    case 1:
+                        bench::floorRound(environment, floor, record);
+                        break;
+                    default:
+                        bench::byHandRound(environment, byHand, record, round == 0);
+                        break;
+                }
+            }
+        }
 
         const double floorMedian = floor.keyGeneration.median() + floor.requestSigning.median() +
                                    floor.bundle.median() + floor.import.median();
         const double exchanges = floor.requestPost.median() + floor.confirmationPost.median();
 
+        const auto row = [](const char* name, const bench::Samples& samples) {
+            std::printf("%s\n", bench::tableRow(name, samples).c_str());
+        };
         std::printf("\n%s\n", bench::tableHeader().c_str());
-        std::printf("%s\n", bench::tableRow("floor: key generation", floor.keyGeneration).c_str());
-        std::printf("%s\n",
-                    bench::tableRow("floor: request signing", floor.requestSigning).c_str());
-        std::printf("%s\n", bench::tableRow("floor: bundle", floor.bundle).c_str());
-        std::printf("%s\n", bench::tableRow("floor: import (fresh store)", floor.import).c_str());
-        std::printf("%-44s %9.1f\n", "floor: sum of the medians", floorMedian);
-        std::printf("%s\n", bench::tableRow("beside it: request post", floor.requestPost).c_str());
-        std::printf(
-            "%s\n",
-            bench::tableRow("beside it: confirmation post", floor.confirmationPost).c_str());
-        std::printf("%s\n", bench::tableRow("by hand (openssl, curl, pk12util)", byHand).c_str());
-        std::printf("%s\n", bench::tableRow("whole service run", run.whole).c_str());
-        std::printf(
-            "%s\n",
-            bench::tableRow("  of which after the request is made", run.afterRequestMade).c_str());
+        row("whole service run", run.whole());
+        row("  key pair and request made", run.requestMade());
+        row("  the rest: post, reply, bundle, import, confirmation", run.afterRequestMade());
+        row("floor: key generation", floor.keyGeneration);
+        row("floor: request signing", floor.requestSigning);
+        row("floor: bundle", floor.bundle);
+        row("floor: import (fresh store)", floor.import);
+        std::printf("%-52s %9.1f\n", "floor: sum of the medians", floorMedian);
+        row("beside it: request post", floor.requestPost);
+        row("beside it: confirmation post", floor.confirmationPost);
+        row("by hand (openssl, curl, pk12util)", byHand);
 
         std::printf("\n");
-        printTarget("whole run / floor (medians)", run.whole.median() / floorMedian, "x",
+        printTarget("whole run / floor (medians)", run.whole().median() / floorMedian, "x",
                     "<=", 1.15);
-        std::printf("%-58s %8.2fx\n", "whole run / (floor + both posts) (medians)",
-                    run.whole.median() / (floorMedian + exchanges));
-        printTarget("by hand / whole run (medians)", byHand.median() / run.whole.median(), "x",
+        std::printf("%-58s %8.2fx\n", "  whole run / (floor + both posts) (medians)",
+                    run.whole().median() / (floorMedian + exchanges));
+        // RSA key generation searches primes at random: its spread is most of
+        // the whole run's. These two show how much of a difference between the
+        // first ratio and 1 is that luck, and how much the service's own work.
+        std::printf("%-58s %8.2fx\n", "  its key pair and request / floor's (medians)",
+                    run.requestMade().median() /
+                        (floor.keyGeneration.median() + floor.requestSigning.median()));
+        std::printf("%-58s %8.2fx\n", "  the rest / floor's rest with both posts (medians)",
+                    run.afterRequestMade().median() /
+                        (floor.bundle.median() + floor.import.median() + exchanges));
+        printTarget("by hand / whole run (medians)", byHand.median() / run.whole().median(), "x",
                     ">=", 1.5);
-        // The run's own timing gives everything after the request was made;
-        // signing the request is the one other step before that.
+        // Everything after the request is made comes from the run's own
+        // timing; signing the request is the one other step before it.
         printTarget("whole run but key generation (median)",
-                    run.afterRequestMade.median() + floor.requestSigning.median(), "ms",
+                    run.afterRequestMade().median() + floor.requestSigning.median(), "ms",
                     "<=", 40.0);
         for (const auto& [name, samples] :
              {std::pair{"  request signing (median)", &floor.requestSigning},
