@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -14,20 +15,30 @@ using Task = std::function<void()>;
 class MainQueueBackend {
 public:
     virtual ~MainQueueBackend() = default;
-    // Called from any thread after a task was queued. The backend must arrange
-    // for runMainQueueTasks() to be called on the main thread soon.
+    // Called from any thread after a task was queued, also by a task that is
+    // running. The backend must arrange for runMainQueueTasks() to be called
+    // on the main thread soon; a backend that folds wake-ups into one pending
+    // flag must clear it before that call, not after, or it sleeps through
+    // tasks queued by the running ones. Called with the queue's lock held (so
+    // that a backend being removed is never woken after
+    // setMainQueueBackend(nullptr) returns): it must only schedule, never run
+    // tasks or queue new ones itself.
     virtual void wake() = 0;
 };
 
 // Installs the backend (not owned; nullptr removes it) and makes the calling
-// thread the main thread.
+// thread the main thread. Tasks already waiting wake the new backend at once.
 void setMainQueueBackend(MainQueueBackend* backend);
 
-// dispatch_async to the main queue. Safe from any thread.
+// dispatch_async to the main queue. Safe from any thread. Without a backend
+// the task waits in the queue until one is installed.
 void dispatchAsyncMain(Task task);
 
 // Runs the tasks queued so far, oldest first; tasks queued while it runs wait
-// for the next call. Main thread only. Returns how many ran.
+// for the next call (their dispatch wakes the backend). Main thread only. The
+// queue is not locked while a task runs, so a task may spin a nested event
+// loop that calls this again: the nested call goes on with the next tasks in
+// order. Returns how many ran.
 int runMainQueueTasks();
 
 // True on the thread that installed the backend.
@@ -44,8 +55,10 @@ public:
 
     void wake() override;
 
-    // Runs queued tasks until `done` holds (checked after every task and on
-    // every wake-up) or `limit` passes. Returns whether `done` held.
+    // Runs queued tasks until `done` holds (checked before waiting, after every
+    // task, on every wake-up and every few milliseconds, for conditions that
+    // another thread makes true without queuing anything) or `limit` passes.
+    // Returns whether `done` held.
     [[nodiscard]] bool runUntil(const std::function<bool()>& done,
                                 std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Runs queued tasks for the whole of `span`.
@@ -53,7 +66,7 @@ public:
 
 private:
     struct State;
-    State* state_;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace platform

@@ -12,14 +12,20 @@ std::string fromEnvironment(const char* name, const char* fallback) {
 
 }  // namespace
 
-std::string store() { return fromEnvironment("CERTIFICAAT_INSTALLER_STORE", ""); }
+std::string store() {
+    return fromEnvironment("CERTIFICAAT_INSTALLER_STORE", "");
+}
 
 std::string bundlePassphrase() {
     return fromEnvironment("CERTIFICAAT_INSTALLER_BUNDLE_PASSPHRASE", "transitSeal");
 }
 
-std::string caFile() { return fromEnvironment("CERTIFICAAT_INSTALLER_CA_FILE", ""); }
+std::string caFile() {
+    return fromEnvironment("CERTIFICAAT_INSTALLER_CA_FILE", "");
+}
 
-std::string connectTo() { return fromEnvironment("CERTIFICAAT_INSTALLER_CONNECT_TO", ""); }
+std::string connectTo() {
+    return fromEnvironment("CERTIFICAAT_INSTALLER_CONNECT_TO", "");
+}
 
 }  // namespace platform::settings
