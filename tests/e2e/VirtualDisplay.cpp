@@ -59,7 +59,7 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 std::string VirtualDisplay::run(const std::string& command, int* status) const {
-    return testing_support::runCommand("DISPLAY=" + name_ + " " + command, status);
+    return testing_support::runCommand("export DISPLAY=" + name_ + "; " + command, status);
 }
 
 }  // namespace e2e
