@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "tests/e2e/InstallerProcess.h"
@@ -29,6 +29,22 @@ constexpr std::chrono::seconds kLimit(60);
 const std::string kUser = "12345678901234";
 const std::string kCode = "AB-CDEF-GHIJ-KLMNOP";
 const std::string kSuccessText = "Certificaat succesvol geïnstalleerd.";
+
+// "HH:mm:ss" on a 24-hour clock. (No std::regex: GCC 12 warns inside it
+// under the address sanitizer.)
+bool isTimeOfDay(const std::string& text) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+    for (const std::size_t digit : {0, 1, 3, 4, 6, 7}) {
+        if (text[digit] < '0' || text[digit] > '9') return false;
+    }
+    return std::stoi(text.substr(0, 2)) < 24 && text[3] < '6' && text[6] < '6';
+}
+
+// The message with " - " and the time of day appended.
+bool isMessageWithTime(const std::string& text, const std::string& message) {
+    const std::string prefix = message + " - ";
+    return text.rfind(prefix, 0) == 0 && isTimeOfDay(text.substr(prefix.size()));
+}
 
 bool showsSuccess(const WindowState& state) {
     const WidgetState* message = state.named("errorMessage");
@@ -97,7 +113,12 @@ protected:
     // its private key (trust "u,u,u") in the store.
     void expectIdentityInStore() {
         const std::string listing = storeListing();
-        EXPECT_TRUE(std::regex_search(listing, std::regex(kUser + "-[^\n]*u,u,u"))) << listing;
+        std::istringstream lines(listing);
+        bool found = false;
+        for (std::string line; std::getline(lines, line);) {
+            found = found || (line.rfind(kUser + "-", 0) == 0 && line.find("u,u,u") != line.npos);
+        }
+        EXPECT_TRUE(found) << listing;
         const std::string keys =
             testing_support::runCommand("certutil -K -d '" + service_->storeSpec() + "' 2>&1");
         EXPECT_NE(keys.find(kUser), std::string::npos) << keys;
@@ -179,13 +200,10 @@ TEST_F(InstallerEndToEndTest, S04MessageBringsBackTheFormWithMessageAndTime) {
     putOnClipboard(kUser + "|" + kCode);
     startInstaller();
 
-    const std::regex withTime(
-        "De verificatiecode is al gebruikt \\(S04\\)\\. - "
-        "([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]");
-    const std::optional<WindowState> state = waitFor([&withTime](const WindowState& s) {
+    const std::optional<WindowState> state = waitFor([&message](const WindowState& s) {
         const WidgetState* error = s.named("errorGeneral");
         return s.shows("view1") && error && error->visible &&
-               std::regex_match(error->text, withTime);
+               isMessageWithTime(error->text, message);
     });
     ASSERT_TRUE(state);
     saveScreenshot("s04-form");
