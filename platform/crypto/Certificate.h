@@ -26,13 +26,16 @@ using CertificateChain = std::vector<std::shared_ptr<X509>>;
 // last call; reading them is no call.
 class Certificate {
 public:
-    // Loads one certificate from Base64 DER text, ignoring line breaks, blanks
-    // and the character reference "&#13;".
+    // Loads one certificate from Base64 DER text, ignoring line breaks, blanks,
+    // tabs and the character reference "&#13;". Strict Base64, exactly one DER
+    // certificate (data after it: failure). A failed load leaves nothing loaded.
     [[nodiscard]] bool loadFromBase64(std::string_view text);
     // Judge by lastCallSucceeded().
     std::shared_ptr<PublicKey> exportPublicKey();
     // Leaf first, from the system trust store plus the CA-file setting. A chain
-    // that stops before a root is no failure. Judge by lastCallSucceeded().
+    // that stops before a root, a self-signed certificate and certificates
+    // outside their validity period are no failure; a broken issuer signature,
+    // an unreadable CA file or nothing loaded are. Judge by lastCallSucceeded().
     std::shared_ptr<CertificateChain> buildChain();
 
     bool lastCallSucceeded() const { return succeeded_; }

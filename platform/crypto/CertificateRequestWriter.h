@@ -12,7 +12,8 @@ namespace platform {
 class CertificateRequestWriter {
 public:
     void setCommonName(std::string commonName);
-    // Empty key: failure. Judge the result by lastCallSucceeded().
+    // An empty key, a key other than RSA or an empty common name: failure.
+    // Judge the result by lastCallSucceeded().
     std::string writeRequest(const PrivateKey* key);
 
     bool lastCallSucceeded() const { return succeeded_; }

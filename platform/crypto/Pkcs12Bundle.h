@@ -12,8 +12,9 @@ namespace platform {
 // reading them is no call.
 class Pkcs12Bundle {
 public:
-    // Fails for an empty key or chain, and for a key whose public half does not
-    // match the chain's leaf.
+    // Fails for an empty key or chain, a key other than RSA, and a key whose
+    // public half does not match the chain's leaf. A failed call leaves nothing
+    // added.
     [[nodiscard]] bool addPrivateKey(const PrivateKey* key, const CertificateChain* chain);
     // Version 3; shrouded key bag first (plain data safe), then the certificates
     // in chain order in an encrypted safe; pbeWithSHAAnd3-KeyTripleDES-CBC with

@@ -16,8 +16,10 @@ public:
     RsaKeyPairGenerator(const RsaKeyPairGenerator&) = delete;
     RsaKeyPairGenerator& operator=(const RsaKeyPairGenerator&) = delete;
 
+    // A failed generation leaves no pair to export.
     [[nodiscard]] bool generate(int bits);
-    // The private key of the generated pair; empty when there is none.
+    // The private key of the generated pair, shared with the generator; empty
+    // (and a failed call) when there is none.
     std::shared_ptr<PrivateKey> exportPrivateKey();
 
     bool lastCallSucceeded() const { return succeeded_; }

@@ -13,18 +13,43 @@ namespace platform {
 using OSStatus = int;
 inline constexpr OSStatus errSecSuccess = 0;
 
+// Statuses of our own. Every other status other than 0 is the NSS error code
+// (PORT_GetError(), SEC_ERROR_* and friends) of the step that failed.
+inline constexpr OSStatus errImportNoData = -1;             // bytes missing or empty
+inline constexpr OSStatus errImportPassphraseNotUtf8 = -2;  // passphrase option not UTF-8
+inline constexpr OSStatus errImportNoStore = -3;            // store folder missing, no home
+inline constexpr OSStatus errImportStoreOfOtherUser = -4;   // folder owned by another uid
+inline constexpr OSStatus errImportStoreHasPassword = -5;   // would need a password
+inline constexpr OSStatus errImportStoreReadOnly = -6;
+inline constexpr OSStatus errImportNoIdentity = -7;  // no certificate with its key in the bundle
+inline constexpr OSStatus errImportIncomplete = -8;  // store lacks the identity afterwards
+inline constexpr OSStatus errImportFailed = -9;      // NSS failed without an error code
+
 inline constexpr const char* kSecImportExportPassphrase = "passphrase";
 inline constexpr const char* kSecImportItemLabel = "label";
 
 using ImportOptions = std::map<std::string, std::string>;
-// One imported item's entries; "label" holds the identity's label. Never a
-// secret.
+// One imported identity's entries: "label" (the certificate's nickname in the
+// store), "store" (the database, "sql:" and its folder), "subject",
+// "issuer", "serial" (hex) and "notAfter" (UTC, "YYYY-MM-DD HH:MM:SS").
+// Never a secret.
 using ImportedItem = std::map<std::string, std::string>;
 
 // Imports the bundle's identity (private key linked to the leaf certificate,
-// and the chain). Status 0 and the items on success; any other status leaves
-// the store as it was. Missing or empty bytes are refused.
-OSStatus SecPKCS12Import(const std::optional<std::string>& bytes, const ImportOptions& options,
-                         std::vector<ImportedItem>& items);
+// and the chain) under the passphrase of options[kSecImportExportPassphrase]
+// (absent: the empty passphrase). Status 0 and one item per identity, bundle
+// order, on success; any other status leaves `items` empty and the store as it
+// was. Missing or empty bytes are refused. Safe from any thread; imports run
+// one at a time.
+//
+// The store is opened on the first call and stays open; when the store setting
+// names another database later on, the first is closed and the other opened.
+[[nodiscard]] OSStatus SecPKCS12Import(const std::optional<std::string>& bytes,
+                                       const ImportOptions& options,
+                                       std::vector<ImportedItem>& items);
+
+// A short English text naming a status of SecPKCS12Import (for logs and test
+// messages), e.g. "-8177 SEC_ERROR_BAD_PASSWORD".
+std::string importStatusText(OSStatus status);
 
 }  // namespace platform

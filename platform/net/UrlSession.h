@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,9 +55,14 @@ enum class URLErrorKind {
     ServerCertificateUntrusted,
     ServerCertificateHostMismatch,
     SecureConnectionFailed,
+    DataLengthExceedsMaximum,  // the reply is larger than kMaximumResponseSize
     BadURL,
     Other,
 };
+
+// Replies are held in memory; anything larger fails with
+// DataLengthExceedsMaximum instead of exhausting it.
+inline constexpr std::size_t kMaximumResponseSize = 16 * 1024 * 1024;
 
 struct URLError {
     URLErrorKind kind = URLErrorKind::Other;
@@ -79,9 +85,11 @@ public:
     virtual void resume() = 0;
 };
 
-// The shared session: one background thread runs every exchange. HTTPS is
-// verified against the system CA store (plus the CA-file setting), redirects
-// are not followed, and the time-out interval is an idle time-out.
+// The shared session: one background thread runs every exchange. Only https
+// addresses are served; the server is verified against the system CA store
+// (plus the CA-file setting), redirects are not followed, and the time-out
+// interval is an idle time-out: the exchange fails once no data has moved for
+// that long, connecting included.
 class URLSession {
 public:
     static URLSession& sharedSession();
