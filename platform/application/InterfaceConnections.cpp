@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QSet>
 #include <QStringList>
 
 namespace platform::application {
@@ -54,7 +56,7 @@ QHash<QString, QMetaMethod> outletSetters(const QObject* controller) {
 // complete; otherwise the class name spelled in the declaration decides.
 bool fitsParameter(const QObject* object, const QMetaMethod& setter) {
     if (const QMetaObject* wanted = setter.parameterMetaType(0).metaObject()) {
-        return wanted->cast(const_cast<QObject*>(object)) != nullptr;
+        return wanted->cast(object) != nullptr;
     }
     QByteArray wantedName = setter.parameterTypeName(0);
     wantedName.chop(1);  // the '*'
