@@ -50,8 +50,15 @@ public:
                                              const std::optional<platform::URLError>& error);
     static std::string getDateOfCertificate();
 
-    // Process-wide state (main thread and the URL session's thread hand it
-    // over through the main queue; see the notes in RequestHelper.cpp).
+    // Process-wide state, without locks. The main thread writes the key and
+    // clears the label before it starts a post; the URL session's thread reads
+    // the key and writes the certificate, the bundle and the label while it
+    // handles the reply; the main thread reads the label again only after the
+    // completion has handed the result over through the main queue.
+    //
+    // certificateLabel: absent at start, the empty text from the start of
+    // each request, the import's label after a successful import (absent again
+    // when the imported item carries none).
     static inline std::optional<std::string> certificateLabel;
     static inline std::shared_ptr<platform::PrivateKey> clientPrivateKey;
     static inline std::shared_ptr<platform::Certificate> clientCertificate;
