@@ -1,0 +1,9 @@
+#include "resources/InterfaceFile.h"
+
+namespace resources {
+
+QString mainWindowInterfaceFile() {
+    return QStringLiteral(":/MainWindow.ui");
+}
+
+}  // namespace resources

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+#include "tests/support/ScopedEnv.h"
+#include "window/ViewController.h"
+
+namespace window_test {
+
+// The main window made from the real interface file, with a ViewController
+// connected to it the way the application's loader connects it: the view
+// handed over, outlets through their setters, the buttons' actions and the
+// text fields' delegate. launch() then sends the life-cycle events in the
+// platform's order.
+class LoadedWindow {
+public:
+    LoadedWindow();
+    // The controller goes first, so that nothing it queued reaches a
+    // destroyed control.
+    ~LoadedWindow();
+    LoadedWindow(const LoadedWindow&) = delete;
+    LoadedWindow& operator=(const LoadedWindow&) = delete;
+
+    // awakeFromNib, viewDidLoad, the window shown, viewDidAppear.
+    void launch();
+
+    QMainWindow* window() const { return window_.get(); }
+    ViewController* controller() const { return controller_.get(); }
+
+private:
+    std::unique_ptr<QMainWindow> window_;
+    std::unique_ptr<ViewController> controller_;
+};
+
+// Loads the interface file into a new main window; fails the test (and
+// returns nullptr) when it cannot.
+std::unique_ptr<QMainWindow> loadMainWindow();
+
+// For tests that must not start a run: every connection the request service
+// might make goes to a closed port on this machine, and the store to a folder
+// that does not exist.
+class NoServiceEnvironment {
+public:
+    NoServiceEnvironment();
+
+private:
+    testing_support::ScopedEnv connectTo_;
+    testing_support::ScopedEnv store_;
+    testing_support::ScopedEnv caFile_;
+};
+
+}  // namespace window_test

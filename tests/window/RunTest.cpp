@@ -1,0 +1,329 @@
+// Whole runs from the window: the real request service against the stand-in
+// web service on 127.0.0.1 and a temporary certificate store.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "platform/gui/Pasteboard.h"
+#include "tests/support/ServiceTestEnvironment.h"
+#include "tests/window/GuiTestSupport.h"
+#include "tests/window/LoadedWindow.h"
+#include "window/ViewControllerTesting.h"
+
+namespace {
+
+using standin::Answer;
+using standin::Endpoint;
+using window_test::drainMainQueue;
+using window_test::waitFor;
+using window_testing::windowState;
+
+const QString kUser = QStringLiteral("12345678901234");
+const QString kCode = QStringLiteral("AB-CDEF-GHIJ-KLMNOP");
+const QString kStartLine = QStringLiteral("Uw certificaat wordt opgehaald bij HAVIRO...");
+const QString kInstalledLine = QStringLiteral("Uw certificaat is succesvol geïnstalleerd");
+const QString kConfirmedLine = QStringLiteral("Installatie succesvol afgerond");
+const QString kSuccessText = QStringLiteral("Certificaat succesvol geïnstalleerd.");
+
+// The lines of log entries (the text after "time | "), in order.
+QStringList entryLines(const QString& log) {
+    static const QRegularExpression entry(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| (.*)$)"),
+        QRegularExpression::MultilineOption);
+    QStringList lines;
+    for (auto it = entry.globalMatch(log); it.hasNext();) {
+        lines << it.next().captured(1);
+    }
+    return lines;
+}
+
+QStringList windowLines(const QString& log) {
+    QStringList own;
+    for (const QString& line : entryLines(log)) {
+        if (line == kStartLine || line == kInstalledLine || line == kConfirmedLine) own << line;
+    }
+    return own;
+}
+
+// The "HH:mm:ss" texts of every second from `from` to now.
+QStringList secondsSince(const QDateTime& from) {
+    QStringList seconds;
+    const QDateTime to = QDateTime::currentDateTime().addSecs(1);
+    for (QDateTime t = from.addMSecs(-from.time().msec()); t <= to; t = t.addSecs(1)) {
+        seconds << t.toString(QStringLiteral("HH:mm:ss"));
+    }
+    return seconds;
+}
+
+// One launched window with the run's progress steps recorded.
+class Window {
+public:
+    Window() {
+        loaded_.launch();
+        QObject::connect(controller()->indicator(), &QProgressBar::valueChanged,
+                         [this](int value) { steps_ << value; });
+    }
+    ViewController* controller() const { return loaded_.controller(); }
+    QMainWindow* window() const { return loaded_.window(); }
+    const QList<int>& steps() const { return steps_; }
+
+    void fillAndStart(const QString& usernr, const QString& verificationnr) {
+        controller()->usernr()->setText(usernr);
+        controller()->verificationnr()->setText(verificationnr);
+        controller()->startBtn()->click();
+    }
+
+    // Waits until a run's result is on the screen.
+    [[nodiscard]] bool waitForResult() const {
+        return waitFor([this] {
+            return controller()->errorMessage()->isVisible() ||
+                   controller()->errorInstall()->isVisible() ||
+                   controller()->errorGeneral()->isVisible();
+        });
+    }
+
+private:
+    window_test::LoadedWindow loaded_;
+    QList<int> steps_;
+};
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::gui::pasteboard::clearContents(); }
+    standin::StandinService& standin() { return environment_.standin(); }
+
+    testing_support::ServiceTestEnvironment environment_;
+};
+
+TEST_F(RunTest, ASuccessfulRunShowsTheResultAndConfirmsOnce) {
+    Window window;
+    drainMainQueue();
+    ViewController* c = window.controller();
+    // Typed in lower case: the field and so the run hold upper case.
+    QTest::keyClicks(c->usernr(), QStringLiteral("12345678901234"));
+    QTest::keyClicks(c->verificationnr(), QStringLiteral("ab-cdef-ghij-klmnop"));
+    QTest::keyClick(c->verificationnr(), Qt::Key_Return);
+    ASSERT_TRUE(window.waitForResult());
+    ASSERT_TRUE(waitFor([] { return windowState().detailsLog.contains(kConfirmedLine); }))
+        << windowState().detailsLog.toStdString();
+
+    EXPECT_FALSE(c->view1()->isVisible());
+    EXPECT_FALSE(c->view2()->isVisible());
+    EXPECT_TRUE(c->view3()->isVisible());
+    EXPECT_TRUE(c->errorMessage()->isVisible());
+    EXPECT_EQ(c->errorMessage()->text(), kSuccessText);
+    for (QLabel* label : {c->errorGeneral(), c->errorInstall()}) {
+        EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString();
+        EXPECT_FALSE(label->isVisible()) << label->objectName().toStdString();
+    }
+    EXPECT_FALSE(c->detailsBtn()->isVisible());
+    EXPECT_EQ(window.steps(), (QList<int>{20, 40, 60, 80, 100}));
+
+    const QStringList lines = entryLines(windowState().detailsLog);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("Besturingssysteem: mac OS ")));
+    EXPECT_EQ(windowLines(windowState().detailsLog),
+              (QStringList{kStartLine, kInstalledLine, kConfirmedLine}));
+
+    const auto requests = standin().requests(Endpoint::Request);
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests.front().field("gebruikersnummer"), kUser.toStdString());
+    EXPECT_EQ(requests.front().field("verificatiecode"), kCode.toStdString());
+    const auto confirmations = standin().requests(Endpoint::Finish);
+    ASSERT_EQ(confirmations.size(), 1U);
+    EXPECT_EQ(confirmations.front().field("verificatiecode"), kCode.toStdString());
+}
+
+TEST_F(RunTest, TheConfirmationLineNeedsOnlyAReplyAndTheScreenStaysAsTheSuccessLeftIt) {
+    struct Case {
+        const char* name;
+        Answer finish;
+        bool confirmed;
+    };
+    const std::vector<Case> cases = {
+        {"an HTTP error status still counts", Answer{Answer::Kind::Reply, 500, "kapot"}, true},
+        {"connection dropped", Answer{Answer::Kind::Drop}, false},
+    };
+    const QString serviceLine =
+        QStringLiteral("Er kan geen verbinding worden gemaakt met de server (2):");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin().setAnswer(Endpoint::Finish, c.finish);
+        const qsizetype logBefore = windowState().detailsLog.size();
+        Window window;
+        drainMainQueue();
+        window.fillAndStart(kUser, kCode);
+        ASSERT_TRUE(window.waitForResult());
+        // The confirmation has ended once either line is in the log.
+        ASSERT_TRUE(waitFor([&] {
+            const QString log = windowState().detailsLog.mid(logBefore);
+            return log.contains(kConfirmedLine) || log.contains(serviceLine);
+        }));
+        drainMainQueue();
+        const QString log = windowState().detailsLog.mid(logBefore);
+        EXPECT_EQ(log.contains(kConfirmedLine), c.confirmed);
+        EXPECT_EQ(log.contains(serviceLine), !c.confirmed);
+        ViewController* v = window.controller();
+        EXPECT_TRUE(v->errorMessage()->isVisible());
+        EXPECT_EQ(v->errorMessage()->text(), kSuccessText);
+        EXPECT_FALSE(v->errorInstall()->isVisible());
+        EXPECT_FALSE(v->detailsBtn()->isVisible());
+        EXPECT_TRUE(v->view3()->isVisible());
+    }
+}
+
+TEST_F(RunTest, AFailedRunShowsTheMessageWithTheTimeOnTheFormOnlyForS04) {
+    struct Case {
+        const char* name;
+        std::string message;
+        bool backToForm;
+    };
+    const std::vector<Case> cases = {
+        {"a message without the code", "Gebruiker onbekend (S01).", false},
+        {"S04 in the middle", "Verificatiecode verlopen (S04), vraag een nieuwe aan.", true},
+        {"S04 alone", "S04", true},
+        {"lower-case s04", "Verificatiecode verlopen (s04).", false},
+        {"empty message", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin().setAnswer(Endpoint::Request, Answer{Answer::Kind::Reply, 200,
+                                                      "<Antwoord><Foutbericht>" + c.message +
+                                                          "</Foutbericht></Antwoord>"});
+        const std::size_t confirmationsBefore = standin().requests(Endpoint::Finish).size();
+        const qsizetype logBefore = windowState().detailsLog.size();
+        Window window;
+        drainMainQueue();
+        const QDateTime started = QDateTime::currentDateTime();
+        window.fillAndStart(kUser, kCode);
+        ASSERT_TRUE(window.waitForResult());
+        drainMainQueue();
+        ViewController* v = window.controller();
+
+        const QString message = QString::fromStdString(c.message);
+        QLabel* shown = c.backToForm ? v->errorGeneral() : v->errorInstall();
+        QLabel* other = c.backToForm ? v->errorInstall() : v->errorGeneral();
+        const QString text = shown->text();
+        ASSERT_TRUE(text.startsWith(message + QStringLiteral(" - "))) << text.toStdString();
+        EXPECT_TRUE(secondsSince(started).contains(text.mid(message.size() + 3)))
+            << text.toStdString();
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_TRUE(other->text().isEmpty());
+        EXPECT_FALSE(other->isVisible());
+        EXPECT_FALSE(v->errorMessage()->isVisible());
+        EXPECT_EQ(v->view1()->isVisible(), c.backToForm);
+        EXPECT_FALSE(v->view2()->isVisible());
+        EXPECT_EQ(v->view3()->isVisible(), !c.backToForm);
+        EXPECT_EQ(v->detailsBtn()->isVisible(), !c.backToForm);
+        EXPECT_EQ(window.steps(), (QList<int>{20, 40, 60, 80}));
+        EXPECT_EQ(windowLines(windowState().detailsLog.mid(logBefore)), QStringList{kStartLine});
+        EXPECT_EQ(standin().requests(Endpoint::Finish).size(), confirmationsBefore);
+        // The fields keep what the user typed.
+        EXPECT_EQ(v->usernr()->text(), kUser);
+    }
+}
+
+TEST_F(RunTest, ASecondRunFromTheFormAfterS04ClearsTheMessageAndGoesOnFromTheBar) {
+    standin().setAnswer(
+        Endpoint::Request,
+        Answer{Answer::Kind::Reply, 200, "<Foutbericht>Probeer opnieuw (S04)</Foutbericht>"});
+    Window window;
+    drainMainQueue();
+    ViewController* c = window.controller();
+    window.fillAndStart(kUser, kCode);
+    ASSERT_TRUE(window.waitForResult());
+    ASSERT_TRUE(c->errorGeneral()->isVisible());
+
+    standin().setAnswer(Endpoint::Request, Answer{});
+    c->startBtn()->click();
+    EXPECT_FALSE(c->errorGeneral()->isVisible()) << "the check hides the earlier message";
+    ASSERT_TRUE(window.waitForResult());
+    EXPECT_EQ(c->errorMessage()->text(), kSuccessText);
+    EXPECT_TRUE(c->errorGeneral()->text().isEmpty());
+    EXPECT_FALSE(c->errorGeneral()->isVisible());
+    EXPECT_TRUE(c->view3()->isVisible());
+    EXPECT_FALSE(c->view1()->isVisible());
+    // Four steps of the first run, then the bar stays full.
+    EXPECT_EQ(window.steps(), (QList<int>{20, 40, 60, 80, 100}));
+    EXPECT_EQ(c->indicator()->value(), 100);
+    EXPECT_EQ(standin().requests(Endpoint::Request).size(), 2U);
+}
+
+TEST_F(RunTest, AClipboardPairStartsTheRunAtOnceWithTheCodesAsCopied) {
+    const QString pair = QStringLiteral("abcdefghijklmn|ab-cdef-ghij-klmnop");
+    platform::gui::pasteboard::setString(pair);
+    Window window;
+    ASSERT_TRUE(window.waitForResult());
+    ASSERT_TRUE(waitFor([] { return windowState().detailsLog.contains(kConfirmedLine); }));
+    ViewController* c = window.controller();
+    EXPECT_EQ(c->errorMessage()->text(), kSuccessText);
+    EXPECT_EQ(window.steps(), (QList<int>{20, 40, 60, 80, 100}));
+
+    const QStringList lines = entryLines(windowState().detailsLog);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("Besturingssysteem: mac OS ")));
+    EXPECT_EQ(lines.at(1), kStartLine);
+
+    const auto requests = standin().requests(Endpoint::Request);
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests.front().field("gebruikersnummer"), "abcdefghijklmn");
+    EXPECT_EQ(requests.front().field("verificatiecode"), "ab-cdef-ghij-klmnop");
+    EXPECT_TRUE(c->usernr()->text().isEmpty());
+    EXPECT_EQ(platform::gui::pasteboard::stringForType(), pair);
+}
+
+// The four views as a user sees them, saved for a look under build/screenshots;
+// each run in a process of its own, so that the log is that run's alone.
+void saveScreenshot(QWidget* window, const char* name) {
+    const QDir folder(QStringLiteral(SCREENSHOT_DIR));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    QCoreApplication::processEvents();  // pending layout changes
+    EXPECT_TRUE(window->grab().save(folder.filePath(QString::fromLatin1(name)))) << name;
+}
+
+TEST_F(RunTest, SavesScreenshotsOfTheFormAndTheSuccess) {
+    Window window;
+    drainMainQueue();
+    ViewController* c = window.controller();
+    c->usernr()->setText(kUser);
+    c->verificationnr()->setText(kCode);
+    saveScreenshot(window.window(), "1-form.png");
+    c->startBtn()->click();
+    ASSERT_TRUE(window.waitForResult());
+    ASSERT_TRUE(waitFor([] { return windowState().detailsLog.contains(kConfirmedLine); }));
+    saveScreenshot(window.window(), "3-result-success.png");
+}
+
+TEST_F(RunTest, SavesAScreenshotOfTheProgress) {
+    // The web service takes the request and does not answer: the run stays
+    // in the progress view after its first two steps.
+    standin().setAnswer(Endpoint::Request, Answer{Answer::Kind::Stall});
+    Window window;
+    drainMainQueue();
+    window.fillAndStart(kUser, kCode);
+    ASSERT_TRUE(waitFor([&window] {
+        return window.controller()->view2()->isVisible() &&
+               window.controller()->indicator()->value() == 40;
+    }));
+    saveScreenshot(window.window(), "2-progress.png");
+}
+
+TEST_F(RunTest, SavesAScreenshotOfAFailureWithTheLogShown) {
+    standin().setAnswer(
+        Endpoint::Request,
+        Answer{Answer::Kind::Reply, 200,
+               "<Foutbericht>Fout bij het ophalen van het certificaat. Neem contact "
+               "op met de servicedesk. (S01)</Foutbericht>"});
+    Window window;
+    drainMainQueue();
+    window.fillAndStart(kUser, kCode);
+    ASSERT_TRUE(window.waitForResult());
+    drainMainQueue();
+    window.controller()->detailsBtn()->click();
+    saveScreenshot(window.window(), "4-result-failure-details.png");
+}
+
+}  // namespace
