@@ -174,7 +174,7 @@ TEST(InterfaceFile, HasTheEditMenuWithItsActionsInOrder) {
         }
     }
     EXPECT_EQ(actions, (QStringList{"undo:", "redo:", "-", "cut:", "copy:", "paste:", "selectAll:",
-                                    "-", "orderFrontCharacterPalette:", "startDictation:"}));
+                                    "-", "startDictation:", "orderFrontCharacterPalette:"}));
 }
 
 }  // namespace
