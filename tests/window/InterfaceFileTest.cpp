@@ -174,7 +174,22 @@ TEST(InterfaceFile, HasTheEditMenuWithItsActionsInOrder) {
         }
     }
     EXPECT_EQ(actions, (QStringList{"undo:", "redo:", "-", "cut:", "copy:", "paste:", "selectAll:",
-                                    "-", "orderFrontCharacterPalette:", "startDictation:"}));
+                                    "-", "startDictation:", "orderFrontCharacterPalette:"}));
+}
+
+// The file's Edit menu ends as the platform's does, so the tidy-up at launch
+// takes the character palette, the dictation item and the separator.
+TEST(InterfaceFile, EditMenuEndsWithSelectAllAfterLaunch) {
+    window_test::NoServiceEnvironment environment;
+    window_test::LoadedWindow loaded;
+    loaded.launch();
+    QMenu* edit = nullptr;
+    for (QAction* item : loaded.window()->menuBar()->actions()) {
+        if (item->text() == QLatin1String("Edit")) edit = item->menu();
+    }
+    ASSERT_NE(edit, nullptr);
+    ASSERT_FALSE(edit->actions().isEmpty());
+    EXPECT_EQ(edit->actions().last()->property("action").toString(), QStringLiteral("selectAll:"));
 }
 
 }  // namespace

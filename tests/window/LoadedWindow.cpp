@@ -2,80 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QFile>
-#include <QMetaMethod>
 #include <QUiLoader>
 
+#include "platform/application/InterfaceFile.h"
+#include "platform/application/Menu.h"
 #include "resources/InterfaceFile.h"
 
 namespace window_test {
-
-namespace {
-
-QString setterName(const QString& outlet) {
-    return QStringLiteral("set") + outlet.left(1).toUpper() + outlet.mid(1);
-}
-
-QMetaMethod methodNamed(const QObject* object, const QString& name) {
-    const QMetaObject* meta = object->metaObject();
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        if (QString::fromLatin1(meta->method(i).name()) == name) {
-            return meta->method(i);
-        }
-    }
-    return {};
-}
-
-void connectOutlets(QObject* controller, QMainWindow* window) {
-    for (QObject* object : window->findChildren<QObject*>()) {
-        const QVariant outlet = object->property("outlet");
-        if (!outlet.isValid()) {
-            continue;
-        }
-        const QMetaMethod setter = methodNamed(controller, setterName(outlet.toString()));
-        ASSERT_TRUE(setter.isValid())
-            << "no setter for the outlet " << outlet.toString().toStdString();
-        const QMetaObject* wanted = setter.parameterMetaType(0).metaObject();
-        ASSERT_NE(wanted, nullptr);
-        ASSERT_NE(wanted->cast(object), nullptr)
-            << "outlet " << outlet.toString().toStdString() << " is not a " << wanted->className();
-        // Every outlet class derives from QObject alone, so the object's
-        // address is the same as the parameter's class pointer.
-        ASSERT_TRUE(
-            setter.invoke(controller, Qt::DirectConnection,
-                          QGenericArgument(setter.parameterTypeName(0).constData(), &object)));
-    }
-}
-
-void connectActions(QObject* controller, QMainWindow* window) {
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        const QString action = button->property("action").toString();
-        if (action.isEmpty()) {
-            continue;
-        }
-        QByteArray slot = action.toLatin1();
-        slot.chop(1);
-        const int index = controller->metaObject()->indexOfMethod(slot + "(QObject*)");
-        ASSERT_GE(index, 0) << "no slot for the action " << action.toStdString();
-        const QMetaMethod method = controller->metaObject()->method(index);
-        QObject::connect(
-            button, &QAbstractButton::clicked, controller, [controller, method, button] {
-                method.invoke(controller, Qt::DirectConnection, Q_ARG(QObject*, button));
-            });
-    }
-}
-
-void connectDelegates(ViewController* controller, QMainWindow* window) {
-    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
-        if (field->property("delegateIsController").toBool()) {
-            QObject::connect(field, &QLineEdit::textEdited, controller,
-                             [controller, field] { controller->controlTextDidChange(field); });
-        }
-    }
-}
-
-}  // namespace
 
 std::unique_ptr<QMainWindow> loadMainWindow() {
     QFile file(resources::mainWindowInterfaceFile());
@@ -92,27 +26,32 @@ std::unique_ptr<QMainWindow> loadMainWindow() {
     return std::unique_ptr<QMainWindow>(window);
 }
 
-LoadedWindow::LoadedWindow()
-    : window_(loadMainWindow()), controller_(std::make_unique<ViewController>()) {
-    if (window_ == nullptr) {
+LoadedWindow::LoadedWindow() {
+    QString error;
+    std::optional<platform::application::LoadedInterface> loaded =
+        platform::application::loadInterfaceFile(resources::mainWindowInterfaceFile(), error);
+    EXPECT_TRUE(loaded.has_value()) << error.toStdString();
+    if (!loaded) {
         return;
     }
-    controller_->setView(window_->centralWidget());
-    connectOutlets(controller_.get(), window_.get());
-    connectActions(controller_.get(), window_.get());
-    connectDelegates(controller_.get(), window_.get());
+    loaded_ = std::move(*loaded);
+    controller_ = qobject_cast<ViewController*>(loaded_.controller.get());
+    EXPECT_NE(controller_, nullptr) << "the interface file's controller is not a ViewController";
 }
 
 LoadedWindow::~LoadedWindow() {
-    controller_.reset();
-    window_.reset();
+    platform::application::setMainMenu(nullptr);
+    loaded_.controller.reset();
+    loaded_.window.reset();
 }
 
 void LoadedWindow::launch() {
-    ASSERT_NE(window_, nullptr);
+    ASSERT_NE(controller_, nullptr);
+    platform::application::setMainMenu(loaded_.window->menuBar());
     controller_->awakeFromNib();
     controller_->viewDidLoad();
-    window_->show();
+    loaded_.delegate->applicationDidFinishLaunching();
+    loaded_.window->show();
     controller_->viewDidAppear();
 }
 

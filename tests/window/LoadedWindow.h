@@ -4,16 +4,15 @@
 #include <QString>
 #include <memory>
 
+#include "platform/application/InterfaceFile.h"
 #include "tests/support/ScopedEnv.h"
 #include "window/ViewController.h"
 
 namespace window_test {
 
-// The main window made from the real interface file, with a ViewController
-// connected to it the way the application's loader connects it: the view
-// handed over, outlets through their setters, the buttons' actions and the
-// text fields' delegate. launch() then sends the life-cycle events in the
-// platform's order.
+// The main window, its ViewController and the application delegate, made and
+// connected from the real interface file by the application's own loader.
+// launch() then sends the life-cycle events in the platform's order.
 class LoadedWindow {
 public:
     LoadedWindow();
@@ -26,12 +25,12 @@ public:
     // awakeFromNib, viewDidLoad, the window shown, viewDidAppear.
     void launch();
 
-    QMainWindow* window() const { return window_.get(); }
-    ViewController* controller() const { return controller_.get(); }
+    QMainWindow* window() const { return loaded_.window.get(); }
+    ViewController* controller() const { return controller_; }
 
 private:
-    std::unique_ptr<QMainWindow> window_;
-    std::unique_ptr<ViewController> controller_;
+    platform::application::LoadedInterface loaded_;
+    ViewController* controller_ = nullptr;
 };
 
 // Loads the interface file into a new main window; fails the test (and

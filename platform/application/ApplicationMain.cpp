@@ -1,0 +1,63 @@
+#include "platform/application/ApplicationMain.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <cstdio>
+
+#include "platform/application/InterfaceFile.h"
+#include "platform/application/Menu.h"
+#include "platform/application/StateDump.h"
+#include "platform/core/MainQueue.h"
+#include "platform/gui/QtMainQueue.h"
+
+namespace platform::application {
+namespace {
+
+// The main queue runs on the event loop while the object lives.
+class InstalledMainQueue {
+public:
+    InstalledMainQueue() { setMainQueueBackend(&backend_); }
+    ~InstalledMainQueue() { setMainQueueBackend(nullptr); }
+    InstalledMainQueue(const InstalledMainQueue&) = delete;
+    InstalledMainQueue& operator=(const InstalledMainQueue&) = delete;
+
+private:
+    gui::QtMainQueue backend_;
+};
+
+}  // namespace
+
+int ApplicationMain(int argc, char** argv, const QString& interfaceFile) {
+    QApplication application(argc, argv);
+    const InstalledMainQueue mainQueue;
+
+    QString error;
+    std::optional<LoadedInterface> loaded = loadInterfaceFile(interfaceFile, error);
+    if (!loaded) {
+        std::fprintf(stderr, "certificaat-installer: start-up stopped: %s\n",
+                     error.toLocal8Bit().constData());
+        return 1;
+    }
+    QMainWindow& window = *loaded->window;
+    QObject* controller = loaded->controller.get();
+    ApplicationDelegate* delegate = loaded->delegate.get();
+
+    setMainMenu(qobject_cast<QMenuBar*>(window.menuWidget()));
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, delegate,
+                     [delegate] { delegate->applicationWillTerminate(); });
+
+    sendLifeCycleEvent(controller, "awakeFromNib");
+    sendLifeCycleEvent(controller, "viewDidLoad");
+    delegate->applicationDidFinishLaunching();
+    QApplication::setQuitOnLastWindowClosed(
+        delegate->applicationShouldTerminateAfterLastWindowClosed());
+    window.show();
+    sendLifeCycleEvent(controller, "viewDidAppear");
+    installStateDumpIfRequested();
+
+    const int status = QApplication::exec();
+    setMainMenu(nullptr);
+    return status;
+}
+
+}  // namespace platform::application

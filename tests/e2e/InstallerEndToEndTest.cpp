@@ -1,0 +1,225 @@
+// The built installer, started as a user starts it, on a private X server,
+// against the in-process stand-in of the web service and a temporary
+// certificate store. What it did is read from outside: the store, the
+// requests the stand-in received, and the program's state dump and screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/InstallerProcess.h"
+#include "tests/e2e/VirtualDisplay.h"
+#include "tests/support/ServiceTestEnvironment.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TempNssDatabase.h"
+
+namespace {
+
+using e2e::InstallerProcess;
+using e2e::WidgetState;
+using e2e::WindowState;
+using standin::Endpoint;
+
+// Generous: a run makes an RSA key, and sanitizer builds are slow.
+constexpr std::chrono::seconds kLimit(60);
+
+const std::string kUser = "12345678901234";
+const std::string kCode = "AB-CDEF-GHIJ-KLMNOP";
+const std::string kSuccessText = "Certificaat succesvol geïnstalleerd.";
+
+// "HH:mm:ss" on a 24-hour clock. (No std::regex: GCC 12 warns inside it
+// under the address sanitizer.)
+bool isTimeOfDay(const std::string& text) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+    for (const std::size_t digit : {0, 1, 3, 4, 6, 7}) {
+        if (text[digit] < '0' || text[digit] > '9') return false;
+    }
+    return std::stoi(text.substr(0, 2)) < 24 && text[3] < '6' && text[6] < '6';
+}
+
+// The message with " - " and the time of day appended.
+bool isMessageWithTime(const std::string& text, const std::string& message) {
+    const std::string prefix = message + " - ";
+    return text.rfind(prefix, 0) == 0 && isTimeOfDay(text.substr(prefix.size()));
+}
+
+bool showsSuccess(const WindowState& state) {
+    const WidgetState* message = state.named("errorMessage");
+    return state.shows("view3") && message && message->visible && message->text == kSuccessText;
+}
+
+class InstallerEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!e2e::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+        for (const char* tool : {"xclip", "xdotool", "certutil"}) {
+            if (testing_support::runCommand(std::string("command -v ") + tool).empty()) {
+                GTEST_SKIP() << tool << " is not installed";
+            }
+        }
+        display_.emplace();
+        service_.emplace();
+    }
+
+    InstallerProcess& startInstaller() {
+        installer_.emplace(INSTALLER_PROGRAM, display_->name(), work_.path());
+        return *installer_;
+    }
+
+    // Owned by an xclip process that serves it until the X server ends.
+    void putOnClipboard(const std::string& text) {
+        int status = 0;
+        display_->run("printf '%s' '" + text + "' | xclip -selection clipboard >/dev/null 2>&1",
+                      &status);
+        ASSERT_EQ(status, 0);
+    }
+
+    void click(const WidgetState& widget) {
+        xdotool("mousemove " + std::to_string(widget.x + widget.width / 2) + " " +
+                std::to_string(widget.y + widget.height / 2) + " click 1");
+    }
+
+    void xdotool(const std::string& arguments) {
+        int status = 0;
+        const std::string output = display_->run("xdotool " + arguments + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << "xdotool " << arguments << ": " << output;
+    }
+
+    std::optional<WindowState> waitFor(const std::function<bool(const WindowState&)>& done) {
+        std::optional<WindowState> state = installer_->waitForState(done, kLimit);
+        if (!state)
+            ADD_FAILURE() << "the installer did not get there; it wrote:\n" << installer_->output();
+        return state;
+    }
+
+    // Kept under the build folder for a person to look at.
+    void saveScreenshot(const std::string& name) {
+        std::filesystem::create_directories(SCREENSHOT_DIR);
+        std::error_code error;
+        std::filesystem::copy_file(installer_->screenshot(),
+                                   std::filesystem::path(SCREENSHOT_DIR) / (name + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        EXPECT_FALSE(error) << "screenshot " << name << ": " << error.message();
+    }
+
+    std::string storeListing() {
+        return testing_support::runCommand("certutil -L -d '" + service_->storeSpec() + "' 2>&1");
+    }
+
+    // The user's identity: the certificate named after the user number, with
+    // its private key (trust "u,u,u") in the store.
+    void expectIdentityInStore() {
+        const std::string listing = storeListing();
+        std::istringstream lines(listing);
+        bool found = false;
+        for (std::string line; std::getline(lines, line);) {
+            found = found || (line.rfind(kUser + "-", 0) == 0 && line.find("u,u,u") != line.npos);
+        }
+        EXPECT_TRUE(found) << listing;
+        const std::string keys =
+            testing_support::runCommand("certutil -K -d '" + service_->storeSpec() + "' 2>&1");
+        EXPECT_NE(keys.find(kUser), std::string::npos) << keys;
+    }
+
+    void expectPosted(const std::string& user, const std::string& code) {
+        standin::StandinService& standin = service_->standin();
+        ASSERT_TRUE(standin.waitForRequests(2, kLimit)) << "the confirmation never came";
+        const auto requests = standin.requests(Endpoint::Request);
+        const auto finishes = standin.requests(Endpoint::Finish);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].field("gebruikersnummer"), user);
+        EXPECT_EQ(requests[0].field("verificatiecode"), code);
+        ASSERT_EQ(finishes.size(), 1u);
+        EXPECT_EQ(finishes[0].field("verificatiecode"), code);
+    }
+
+    // The close button in the result view ends the program at once, status 0.
+    void closeFromResultView(const WindowState& state) {
+        const WidgetState* close = state.named("closeBtn");
+        ASSERT_TRUE(close && close->visible);
+        click(*close);
+        EXPECT_EQ(installer_->waitForExit(kLimit), 0) << installer_->output();
+    }
+
+    testing_support::TempDir work_;
+    std::optional<e2e::VirtualDisplay> display_;
+    std::optional<testing_support::ServiceTestEnvironment> service_;
+    std::optional<InstallerProcess> installer_;
+};
+
+TEST_F(InstallerEndToEndTest, ClipboardPairInstallsAtOnce) {
+    putOnClipboard(kUser + "|" + kCode);
+    startInstaller();
+
+    const std::optional<WindowState> state = waitFor(showsSuccess);
+    ASSERT_TRUE(state);
+    saveScreenshot("clipboard-pair-success");
+    EXPECT_FALSE(state->shows("view1"));
+    EXPECT_FALSE(state->shows("view2"));
+    expectPosted(kUser, kCode);
+    expectIdentityInStore();
+    closeFromResultView(*state);
+}
+
+TEST_F(InstallerEndToEndTest, TypedCodesAndTheReturnKeyInstall) {
+    startInstaller();
+    std::optional<WindowState> form =
+        waitFor([](const WindowState& s) { return s.shows("view1") && s.shows("verificationnr"); });
+    ASSERT_TRUE(form);
+
+    // Lower case as typed; the form shows and sends it upper-cased.
+    click(*form->named("usernr"));
+    xdotool("type --delay 5 " + kUser);
+    click(*form->named("verificationnr"));
+    xdotool("type --delay 5 ab-cdef-ghij-klmnop");
+    form = waitFor([](const WindowState& s) {
+        return s.named("verificationnr")->text == "AB-CDEF-GHIJ-KLMNOP" &&
+               s.named("usernr")->text == "12345678901234";
+    });
+    ASSERT_TRUE(form);
+    saveScreenshot("typed-codes-form");
+    xdotool("key Return");
+
+    const std::optional<WindowState> state = waitFor(showsSuccess);
+    ASSERT_TRUE(state);
+    saveScreenshot("typed-codes-success");
+    expectPosted(kUser, kCode);
+    expectIdentityInStore();
+    closeFromResultView(*state);
+}
+
+TEST_F(InstallerEndToEndTest, S04MessageBringsBackTheFormWithMessageAndTime) {
+    const std::string message = "De verificatiecode is al gebruikt (S04).";
+    service_->standin().setAnswer(Endpoint::Request,
+                                  standin::Answer{standin::Answer::Kind::Reply, 200,
+                                                  "<?xml version=\"1.0\"?><Antwoord><Foutbericht>" +
+                                                      message + "</Foutbericht></Antwoord>"});
+    putOnClipboard(kUser + "|" + kCode);
+    startInstaller();
+
+    const std::optional<WindowState> state = waitFor([&message](const WindowState& s) {
+        const WidgetState* error = s.named("errorGeneral");
+        return s.shows("view1") && error && error->visible &&
+               isMessageWithTime(error->text, message);
+    });
+    ASSERT_TRUE(state);
+    saveScreenshot("s04-form");
+    EXPECT_FALSE(state->shows("view2"));
+    EXPECT_FALSE(state->shows("view3"));
+    EXPECT_TRUE(service_->standin().requests(Endpoint::Finish).empty());
+    EXPECT_EQ(storeListing().find("u,u,u"), std::string::npos) << storeListing();
+
+    // On the form the close button asks first; "Ja" ends the program, status 0.
+    click(*state->named("closeBtn"));
+    const std::optional<WindowState> question =
+        waitFor([](const WindowState& s) { return s.button("Ja") != nullptr; });
+    ASSERT_TRUE(question);
+    saveScreenshot("s04-close-question");
+    click(*question->button("Ja"));
+    EXPECT_EQ(installer_->waitForExit(kLimit), 0) << installer_->output();
+}
+
+}  // namespace
