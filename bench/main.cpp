@@ -12,6 +12,9 @@
 #include "bench/BenchEnvironment.h"
 #include "bench/ByHand.h"
 #include "bench/FloorSteps.h"
+#ifdef INSTALLER_PROGRAM
+#include "bench/ProgramRun.h"
+#endif
 #include "bench/Samples.h"
 #include "bench/ServiceRun.h"
 
@@ -125,6 +128,23 @@ int main(int argc, char** argv) {
               std::pair{"  confirmation post (median)", &floor.confirmationPost}}) {
             printTarget(name, samples->median(), "ms", "<=", 40.0);
         }
+
+#ifdef INSTALLER_PROGRAM
+        std::printf("\nthe program, %d starts offscreen and one whole run under Xvfb\n",
+                    iterations);
+        const bench::Samples startup = bench::measureStartup(iterations);
+        std::printf("%s\n", bench::tableHeader().c_str());
+        row("start-up: launch to the form shown", startup);
+        printTarget("start-up to the form (median)", startup.median(), "ms", "<=", 300.0);
+        try {
+            printTarget("peak resident memory through one whole run",
+                        bench::measurePeakResidentMemory(environment), "MB", "<=", 60.0);
+        } catch (const std::exception& error) {
+            std::printf("peak resident memory: not measured: %s\n", error.what());
+        }
+#else
+        std::printf("\nthe program is not built here (-DCI_BUILD_GUI=OFF): no start-up figures\n");
+#endif
     } catch (const std::exception& error) {
         std::fprintf(stderr, "installer-bench: %s\n", error.what());
         return 1;
