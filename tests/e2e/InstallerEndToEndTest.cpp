@@ -106,7 +106,8 @@ protected:
     }
 
     std::string storeListing() {
-        return testing_support::runCommand("certutil -L -d '" + service_->storeLocation() + "' 2>&1");
+        return testing_support::runCommand("certutil -L -d '" + service_->storeLocation() +
+                                           "' 2>&1");
     }
 
     // The user's identity: the certificate named after the user number, with
