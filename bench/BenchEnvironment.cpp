@@ -8,6 +8,6 @@ BenchEnvironment::BenchEnvironment() {
     caFileSetting_.emplace("CERTIFICAAT_INSTALLER_CA_FILE", standin_.caFile().string());
 }
 
-BenchEnvironment::Store::Store() : setting_("CERTIFICAAT_INSTALLER_STORE", database_.spec()) {}
+BenchEnvironment::Store::Store() : setting_("CERTIFICAAT_INSTALLER_STORE", database_.location()) {}
 
 }  // namespace bench

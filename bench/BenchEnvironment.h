@@ -28,7 +28,7 @@ public:
     class Store {
     public:
         Store();
-        std::string spec() const { return database_.spec(); }
+        std::string location() const { return database_.location(); }
         const std::filesystem::path& dir() const { return database_.dir(); }
 
     private:

@@ -33,7 +33,7 @@ void byHandRound(BenchEnvironment& environment, Samples& samples, bool record, b
     if (status != 0) throw std::runtime_error("by-hand run failed:\n" + output);
     if (check) {
         const std::string keys =
-            testing_support::runCommand("certutil -K -d " + quoted(store->spec()) + " 2>&1");
+            testing_support::runCommand("certutil -K -d " + quoted(store->location()) + " 2>&1");
         if (keys.find(kUserNumber) == std::string::npos) {
             throw std::runtime_error("by-hand run left no key in the store:\n" + keys);
         }

@@ -29,7 +29,7 @@ TEST_F(Pkcs12NssImport, NssImportsTheKeyLinkedToTheCertificateAndTheChain) {
     crypto_test::writeFile(bundleFile(), *bytes);
 
     testing_support::TempNssDatabase store;
-    const std::string database = " -d " + crypto_test::quoted(store.spec());
+    const std::string database = " -d " + crypto_test::quoted(store.location());
     const auto imported =
         run("pk12util -i " + quoted(bundleFile()) + database + " -W transitSeal -K ''");
     ASSERT_EQ(imported.status, 0) << imported.output;

@@ -106,7 +106,8 @@ protected:
     }
 
     std::string storeListing() {
-        return testing_support::runCommand("certutil -L -d '" + service_->storeSpec() + "' 2>&1");
+        return testing_support::runCommand("certutil -L -d '" + service_->storeLocation() +
+                                           "' 2>&1");
     }
 
     // The user's identity: the certificate named after the user number, with
@@ -120,7 +121,7 @@ protected:
         }
         EXPECT_TRUE(found) << listing;
         const std::string keys =
-            testing_support::runCommand("certutil -K -d '" + service_->storeSpec() + "' 2>&1");
+            testing_support::runCommand("certutil -K -d '" + service_->storeLocation() + "' 2>&1");
         EXPECT_NE(keys.find(kUser), std::string::npos) << keys;
     }
 

@@ -59,7 +59,7 @@ protected:
 TEST_P(KeychainImportFailure, FailsAndLeavesTheStoreAsItWas) {
     FailingCall call;
     call.bytes = bundles.make({}).bytes;
-    call.storeSetting = store.spec();
+    call.storeSetting = store.location();
     call.watchedFolder = store.dir();
     const std::string skipReason = GetParam().arrange(call, bundles, scratch);
     if (!skipReason.empty()) GTEST_SKIP() << skipReason;
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeychainImportFailure, ::testing::ValuesIn(kFail
 class KeychainImportInterrupted : public ::testing::Test {
 protected:
     testing_support::TempNssDatabase store;
-    testing_support::ScopedEnv storeSetting{kStoreSetting, store.spec()};
+    testing_support::ScopedEnv storeSetting{kStoreSetting, store.location()};
     BundleMaker bundles;
 };
 

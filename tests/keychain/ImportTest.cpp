@@ -21,7 +21,7 @@ class KeychainImport : public ::testing::Test {
 protected:
     testing_support::TempNssDatabase store;
     // Set before the first import: that is when the store is opened.
-    testing_support::ScopedEnv storeSetting{kStoreSetting, store.spec()};
+    testing_support::ScopedEnv storeSetting{kStoreSetting, store.location()};
     BundleMaker bundles;
 };
 
@@ -53,7 +53,7 @@ TEST_P(KeychainImportEncryption, ImportsTheIdentityUnderItsCommonName) {
     ASSERT_EQ(result.items.size(), 1u);
     EXPECT_EQ(result.label(), "Jan Jansen-15MEI26-0001");
     const platform::ImportedItem& item = result.items.front();
-    EXPECT_EQ(item.at("store"), store.spec());
+    EXPECT_EQ(item.at("store"), store.location());
     EXPECT_NE(item.at("subject").find("CN=Jan Jansen-15MEI26-0001"), std::string::npos);
     EXPECT_NE(item.at("issuer").find("CN=" + bundles.caCommonName()), std::string::npos);
     std::string serial = item.at("serial");
@@ -154,11 +154,11 @@ TEST_F(KeychainImport, FollowsTheStoreSettingToAnotherStore) {
     const std::string firstStoreAfterImport = storeListing(store.dir());
 
     testing_support::TempNssDatabase other;
-    const testing_support::ScopedEnv otherSetting(kStoreSetting, other.spec());
+    const testing_support::ScopedEnv otherSetting(kStoreSetting, other.location());
     const ImportResult result = importBundle(second.bytes);
 
     ASSERT_EQ(result.status, errSecSuccess) << importStatusText(result.status);
-    EXPECT_EQ(result.items.front().at("store"), other.spec());
+    EXPECT_EQ(result.items.front().at("store"), other.location());
     EXPECT_EQ(certificatesInStore(other.dir()).count("Second"), 1u) << storeListing(other.dir());
     EXPECT_EQ(storeListing(store.dir()), firstStoreAfterImport);
 }

@@ -20,7 +20,7 @@ class CertificateInstall : public ::testing::Test {
 protected:
     platform::TestMainLoop loop;
     testing_support::TempNssDatabase store;
-    testing_support::ScopedEnv storeSetting{"CERTIFICAAT_INSTALLER_STORE", store.spec()};
+    testing_support::ScopedEnv storeSetting{"CERTIFICAAT_INSTALLER_STORE", store.location()};
     SystemLogRecorder log;
     NotificationRecorder notes;
 };
@@ -68,7 +68,7 @@ TEST_F(CertificateInstall, WithoutAKeyTheBundleFailsAndNothingIsStored) {
         EXPECT_TRUE(note.onMainThread);
         EXPECT_TRUE(note.fromService);
     }
-    EXPECT_TRUE(service_testing::userCertificateNicknames(store.spec()).empty());
+    EXPECT_TRUE(service_testing::userCertificateNicknames(store.location()).empty());
 }
 
 TEST_F(CertificateInstall, AnUnreadableCertificateOnlyLogsItsError) {

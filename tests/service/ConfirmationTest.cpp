@@ -58,7 +58,7 @@ TEST_F(Confirmation, AfterARunItCarriesTheStoredLabelAndTheExpiryDate) {
         service_testing::readIssuedCertificate(env.standin().lastIssuedCertificatePem());
     // The label as NSS itself lists the new identity.
     const std::vector<std::string> nicknames =
-        service_testing::userCertificateNicknames(env.storeSpec());
+        service_testing::userCertificateNicknames(env.storeLocation());
     ASSERT_EQ(nicknames.size(), 1U);
     log.clear();
     notes.clear();

@@ -74,9 +74,9 @@ TEST_F(RequestRun, ASuccessfulRunInstallsTheIdentityUnderTheCertificatesName) {
 
     // The real NSS tools see the identity: the certificate as the user's own
     // under the label the service kept, and a private key belonging to it.
-    EXPECT_EQ(service_testing::userCertificateNicknames(env.storeSpec()),
+    EXPECT_EQ(service_testing::userCertificateNicknames(env.storeLocation()),
               std::vector<std::string>{issued.commonName});
-    const std::string keys = service_testing::privateKeyListing(env.storeSpec());
+    const std::string keys = service_testing::privateKeyListing(env.storeLocation());
     EXPECT_TRUE(platform::text::contains(keys, issued.commonName)) << keys;
 }
 
@@ -232,7 +232,7 @@ TEST_F(RequestRun, EveryFailedReplyEndsWithItsLinesAndMessage) {
         lines.erase(lines.begin());
         expectLines("system-log line", row.log, lines, outcome.message);
     }
-    EXPECT_TRUE(service_testing::userCertificateNicknames(env.storeSpec()).empty())
+    EXPECT_TRUE(service_testing::userCertificateNicknames(env.storeLocation()).empty())
         << "no failed run may leave an identity in the store";
 }
 

@@ -8,10 +8,10 @@
 
 namespace service_testing {
 
-std::vector<std::string> userCertificateNicknames(const std::string& storeSpec) {
+std::vector<std::string> userCertificateNicknames(const std::string& storeLocation) {
     int status = 0;
     const std::string listing =
-        testing_support::runCommand("certutil -L -d '" + storeSpec + "' 2>&1", &status);
+        testing_support::runCommand("certutil -L -d '" + storeLocation + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << listing;
     std::vector<std::string> nicknames;
     std::istringstream lines(listing);
@@ -28,8 +28,8 @@ std::vector<std::string> userCertificateNicknames(const std::string& storeSpec) 
     return nicknames;
 }
 
-std::string privateKeyListing(const std::string& storeSpec) {
-    return testing_support::runCommand("certutil -K -d '" + storeSpec + "' 2>&1");
+std::string privateKeyListing(const std::string& storeLocation) {
+    return testing_support::runCommand("certutil -K -d '" + storeLocation + "' 2>&1");
 }
 
 }  // namespace service_testing

@@ -25,7 +25,7 @@ public:
     standin::StandinService& standin() { return standin_; }
     const std::filesystem::path& storeDir() const { return store_.dir(); }
     // "sql:<folder>", as certutil and pk12util take it.
-    std::string storeSpec() const { return store_.spec(); }
+    std::string storeLocation() const { return store_.location(); }
 
 private:
     standin::StandinService standin_;

@@ -13,7 +13,7 @@ class TempNssDatabase {
 public:
     TempNssDatabase();
     const std::filesystem::path& dir() const { return dir_.path(); }
-    std::string spec() const { return "sql:" + dir_.path().string(); }
+    std::string location() const { return "sql:" + dir_.path().string(); }
 
 private:
     TempDir dir_;

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 constexpr auto kBackdating = 1h;
 constexpr auto kCaValidity = 10 * 365 * 24h;
 
-struct ExtensionSpec {
+struct ExtensionEntry {
     int nid;
     std::string value;  // OpenSSL's configuration syntax
 };
@@ -46,7 +46,7 @@ ossl::Certificate makeCertificate(X509* issuer, EVP_PKEY* signingKey, EVP_PKEY* 
                                   const std::string& commonName,
                                   std::chrono::system_clock::time_point notAfter,
                                   const BIGNUM* serial,
-                                  const std::vector<ExtensionSpec>& extensions) {
+                                  const std::vector<ExtensionEntry>& extensions) {
     ossl::Certificate certificate(X509_new());
     if (!certificate) ossl::fail("X509_new");
     X509* cert = certificate.get();
@@ -65,10 +65,10 @@ ossl::Certificate makeCertificate(X509* issuer, EVP_PKEY* signingKey, EVP_PKEY* 
 
     X509V3_CTX context;
     X509V3_set_ctx(&context, issuer != nullptr ? issuer : cert, cert, nullptr, nullptr, 0);
-    for (const ExtensionSpec& spec : extensions) {
+    for (const ExtensionEntry& entry : extensions) {
         ossl::Extension extension(
-            X509V3_EXT_conf_nid(nullptr, &context, spec.nid, spec.value.c_str()));
-        if (!extension) ossl::fail("X509V3_EXT_conf_nid (" + spec.value + ")");
+            X509V3_EXT_conf_nid(nullptr, &context, entry.nid, entry.value.c_str()));
+        if (!extension) ossl::fail("X509V3_EXT_conf_nid (" + entry.value + ")");
         if (X509_add_ext(cert, extension.get(), -1) != 1) ossl::fail("X509_add_ext");
     }
     if (X509_sign(cert, signingKey, EVP_sha256()) <= 0) ossl::fail("X509_sign");
@@ -202,7 +202,7 @@ ossl::Certificate CertificateAuthority::issue(CertificateUse use, EVP_PKEY* publ
                                               const std::string& commonName,
                                               std::chrono::system_clock::time_point notAfter,
                                               const BIGNUM* serial) const {
-    std::vector<ExtensionSpec> extensions = {
+    std::vector<ExtensionEntry> extensions = {
         {NID_basic_constraints, "critical,CA:FALSE"},
         {NID_key_usage, "critical,digitalSignature"},
         {NID_subject_key_identifier, "hash"},
