@@ -124,7 +124,7 @@ Samples measureStartup(int rounds) {
         const testing_support::TempDir work;
         const testing_support::TempNssDatabase store;
         ProgramRun program(
-            {"QT_QPA_PLATFORM=offscreen", "CERTIFICAAT_INSTALLER_STORE=" + store.spec()},
+            {"QT_QPA_PLATFORM=offscreen", "CERTIFICAAT_INSTALLER_STORE=" + store.location()},
             work.path());
         const Clock::duration elapsed = program.waitForFirstDump();
         const std::string state = program.freshState();
@@ -148,7 +148,7 @@ double measurePeakResidentMemory(BenchEnvironment& environment) {
     };
     const std::size_t finishesBefore = finishes();
     ProgramRun program({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(),
-                        "CERTIFICAAT_INSTALLER_STORE=" + store->spec()});
+                        "CERTIFICAAT_INSTALLER_STORE=" + store->location()});
     // The window posts the confirmation only after a successful run.
     const auto deadline = Clock::now() + 30s;
     while (finishes() == finishesBefore) {
@@ -157,7 +157,7 @@ double measurePeakResidentMemory(BenchEnvironment& environment) {
     }
     const double peak = program.peakResidentMegabytes();
     const std::string listing =
-        testing_support::runCommand("certutil -L -d '" + store->spec() + "' 2>&1");
+        testing_support::runCommand("certutil -L -d '" + store->location() + "' 2>&1");
     if (listing.find("u,u,u") == std::string::npos) {
         throw std::runtime_error("no identity in the store after the run:\n" + listing);
     }
