@@ -21,7 +21,7 @@
 namespace {
 
 int iterationsFrom(int argc, char** argv) {
-    int iterations = 50;
+    int iterations = 100;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--iterations" && i + 1 < argc) {
