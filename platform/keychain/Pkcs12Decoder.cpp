@@ -12,8 +12,10 @@ namespace {
 
 // False when the bundle's outer DER SEQUENCE announces more bytes than there
 // are. NSS's streaming decoder leaks its inner decoder when the input ends in
-// the middle of the encrypted safes, so a truncated bundle is refused before
-// NSS sees it. An indefinite length (BER) is left to NSS.
+// the middle of the encrypted safes, so a bundle cut short is refused before
+// NSS sees it. This checks the outer length only: a bundle whose outer length
+// is right but whose inner safe is cut short still costs NSS a few bytes
+// (refused all the same). An indefinite length (BER) is left to NSS.
 bool announcedLengthIsPresent(std::string_view bytes) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     if (bytes.size() < 2 || byte(0) != 0x30) return true;  // not DER: NSS refuses it

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keychain/NssOwnership.h"
 #include "platform/keychain/Pkcs12Import.h"
 
 namespace {
@@ -38,9 +39,6 @@ void removeStore() {
     abort();
 }
 
-struct SlotFree {
-    void operator()(PK11SlotInfo* slot) const { PK11_FreeSlot(slot); }
-};
 struct CertListFree {
     void operator()(CERTCertList* list) const { CERT_DestroyCertList(list); }
 };
@@ -59,7 +57,7 @@ struct StoreCounts {
 StoreCounts countStore() {
     StoreCounts counts;
     if (NSS_IsInitialized() == PR_FALSE) return counts;
-    const std::unique_ptr<PK11SlotInfo, SlotFree> slot(PK11_GetInternalKeySlot());
+    const platform::keychain::UniqueSlot slot(PK11_GetInternalKeySlot());
     if (!slot) broken("no internal key slot");
     const std::unique_ptr<CERTCertList, CertListFree> certificates(
         PK11_ListCertsInSlot(slot.get()));
