@@ -33,19 +33,7 @@ void show(ViewController* controller, Shown shown) {
     controller->view3()->setHidden(shown != Shown::Result);
 }
 
-class CloseTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::gui::pasteboard::clearContents();
-        loaded_.launch();
-        drainMainQueue();
-    }
-    ViewController* controller() const { return loaded_.controller(); }
-    QWidget* window() const { return loaded_.window(); }
-
-    window_test::NoServiceEnvironment environment_;
-    window_test::LoadedWindow loaded_;
-};
+using CloseTest = window_test::LaunchedWindowTest;
 
 TEST_F(CloseTest, AsksAndEndsTheProcessByTheViewShownAndTheAnswer) {
     struct Case {

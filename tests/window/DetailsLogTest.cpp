@@ -23,18 +23,7 @@ void postDetails(const std::string& line) {
     platform::NotificationCenter::defaultCenter().post("details", &sender, {{"logging", line}});
 }
 
-class DetailsLogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::gui::pasteboard::clearContents();
-        loaded_.launch();
-        drainMainQueue();
-    }
-    ViewController* controller() const { return loaded_.controller(); }
-
-    window_test::NoServiceEnvironment environment_;
-    window_test::LoadedWindow loaded_;
-};
+using DetailsLogTest = window_test::LaunchedWindowTest;
 
 TEST_F(DetailsLogTest, StartUpClearsTheCodesShowsTheFormAndLogsTheSystemFirst) {
     EXPECT_TRUE(windowState().usernrText.isEmpty());

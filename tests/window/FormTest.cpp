@@ -111,18 +111,12 @@ TEST(ClipboardPair, StartsARunOnlyFromTwoWellFormedPiecesTakenExactlyAsCopied) {
 }
 
 // A launched window showing the form; no run can reach a service.
-class FormTest : public ::testing::Test {
+class FormTest : public window_test::LaunchedWindowTest {
 protected:
     void SetUp() override {
-        platform::gui::pasteboard::clearContents();
-        loaded_.launch();
-        drainMainQueue();
+        LaunchedWindowTest::SetUp();
         ASSERT_TRUE(controller()->view1()->isVisible());
     }
-    ViewController* controller() const { return loaded_.controller(); }
-
-    window_test::NoServiceEnvironment environment_;
-    window_test::LoadedWindow loaded_;
 };
 
 TEST_F(FormTest, ReportsEmptyAndMalformedEntriesWithoutStartingARun) {

@@ -7,7 +7,9 @@
 
 #include "platform/application/InterfaceFile.h"
 #include "platform/application/Menu.h"
+#include "platform/gui/Pasteboard.h"
 #include "resources/InterfaceFile.h"
+#include "tests/window/GuiTestSupport.h"
 
 namespace window_test {
 
@@ -59,5 +61,11 @@ NoServiceEnvironment::NoServiceEnvironment()
     : connectTo_("CERTIFICAAT_INSTALLER_CONNECT_TO", "127.0.0.1:1"),
       store_("CERTIFICAAT_INSTALLER_STORE", "sql:/nonexistent/certificaat-installer-test-store"),
       caFile_("CERTIFICAAT_INSTALLER_CA_FILE", std::nullopt) {}
+
+void LaunchedWindowTest::SetUp() {
+    platform::gui::pasteboard::clearContents();
+    loaded_.launch();
+    drainMainQueue();
+}
 
 }  // namespace window_test

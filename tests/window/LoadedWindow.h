@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QMainWindow>
 #include <QString>
 #include <memory>
@@ -48,6 +50,19 @@ private:
     testing_support::ScopedEnv connectTo_;
     testing_support::ScopedEnv store_;
     testing_support::ScopedEnv caFile_;
+};
+
+// A window launched with an empty clipboard, so it shows the form, with its
+// start-up tasks run; no run it starts can reach a service.
+class LaunchedWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    ViewController* controller() const { return loaded_.controller(); }
+    QMainWindow* window() const { return loaded_.window(); }
+
+private:
+    NoServiceEnvironment environment_;
+    LoadedWindow loaded_;
 };
 
 }  // namespace window_test
