@@ -24,15 +24,9 @@
 
 #include "platform/keychain/NssOwnership.h"
 #include "platform/keychain/Pkcs12Import.h"
+#include "tests/fuzz/TemporaryStore.h"
 
 namespace {
-
-std::filesystem::path storeFolder;
-
-void removeStore() {
-    std::error_code ignored;
-    if (!storeFolder.empty()) std::filesystem::remove_all(storeFolder, ignored);
-}
 
 [[noreturn]] void broken(const std::string& what) {
     std::fprintf(stderr, "broken promise of the keychain import: %s\n", what.c_str());
@@ -81,11 +75,7 @@ StoreCounts countStore() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-store-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) broken("no temporary folder for the store");
-    storeFolder = pattern;
-    std::atexit(removeStore);
-    setenv("CERTIFICAAT_INSTALLER_STORE", ("sql:" + storeFolder.string()).c_str(), 1);
+    fuzz_support::useTemporaryStore();
     return 0;
 }
 

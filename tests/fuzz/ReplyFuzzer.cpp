@@ -25,18 +25,13 @@
 #include "platform/core/SystemLog.h"
 #include "platform/core/Text.h"
 #include "service/RequestHelper.h"
+#include "tests/fuzz/TemporaryStore.h"
 
 namespace {
 
-std::filesystem::path storeFolder;
 std::vector<std::string> logLines;
 std::vector<std::string> detailsLines;
 int updates = 0;
-
-void removeStore() {
-    std::error_code ignored;
-    if (!storeFolder.empty()) std::filesystem::remove_all(storeFolder, ignored);
-}
 
 [[noreturn]] void broken(const std::string& what) {
     std::fprintf(stderr, "broken promise of the reply handling: %s\n", what.c_str());
@@ -94,12 +89,7 @@ constexpr std::array<std::int64_t, 8> kStatuses{200, 200, 200, 200, 204, 299, 30
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Never the user's store: a run that did get as far as the import lands here.
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-store-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) broken("no temporary folder for the store");
-    storeFolder = pattern;
-    std::atexit(removeStore);
-    setenv("CERTIFICAAT_INSTALLER_STORE", ("sql:" + storeFolder.string()).c_str(), 1);
+    fuzz_support::useTemporaryStore();
 
     // This thread is the main thread; queued tasks run when the input is done.
     static platform::TestMainLoop mainLoop;
