@@ -74,12 +74,13 @@ protected:
     // the program is then in the middle of the import, the private key
     // already written (NSS writes it first, in a transaction of its own), the
     // certificate not yet.
-    std::vector<std::string> slowStore() const {
+    std::vector<std::string> slowStore(int holdMs = 2500) const {
         const char* asan = std::getenv("ASAN_OPTIONS");
         const std::string store = service_->storeDir().string();
         return {"LD_PRELOAD=" SLOWDISK_LIBRARY, "SLOWDISK_MATCH=" + store, "SLOWDISK_DELAY_MS=25",
                 "SLOWDISK_HOLD_MATCH=" + store + "/cert9.db",
-                "SLOWDISK_HOLD_FILE=" + heldFile().string(), "SLOWDISK_HOLD_MS=2500",
+                "SLOWDISK_HOLD_FILE=" + heldFile().string(),
+                "SLOWDISK_HOLD_MS=" + std::to_string(holdMs),
                 // The preloaded library comes before the sanitizer's runtime.
                 std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
     }
@@ -229,6 +230,19 @@ TEST_P(ProgramEndDuringImport, EndsWithinTheBoundLeavingTheStoreWhole) {
 INSTANTIATE_TEST_SUITE_P(Ways, ProgramEndDuringImport,
                          testing::Values(WayOut::CloseButton, WayOut::WindowManagerCloseRequest,
                                          WayOut::TerminationSignal));
+
+// A disk so slow that the import outlasts the program's bound: the process
+// does not wait for it any longer and still ends with status 0.
+TEST_F(ProgramEndTest, ImportSlowerThanTheBoundDoesNotHoldTheEndUp) {
+    putOnClipboard(kUser + "|" + kCode);
+    startInstaller(slowStore(30000));
+    waitUntilHeld();
+    ASSERT_FALSE(HasFatalFailure());
+
+    leave(WayOut::CloseButton);
+    expectEndedWithin(kImportBound);
+    expectNoConfirmation();
+}
 
 class ProgramEndDuringPost : public ProgramEndTest, public testing::WithParamInterface<WayOut> {};
 
