@@ -191,12 +191,10 @@ std::shared_ptr<URLSessionDataTask> CurlSession::dataTaskWithRequest(URLRequest 
     return std::make_shared<CurlDataTask>(*this, std::move(request), std::move(handler));
 }
 
-}  // namespace
-
-namespace {
 // Set once the shared session exists, so that ending the program does not
 // make one only to stop it.
 std::atomic<CurlSession*> madeSession{nullptr};
+
 }  // namespace
 
 URLSession& URLSession::sharedSession() {
