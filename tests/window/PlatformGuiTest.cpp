@@ -297,14 +297,15 @@ TEST(ExitProcess, TheTestHandlerReceivesTheStatusInsteadOfAnEnd) {
 TEST(ExitProcessDeathTest, MarksTheEndAndLeavesEveryEventLoopWithTheStatus) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto endFromAQuestion = [] {
-        if (platform::processIsEnding()) std::exit(101);
+        if (platform::processIsEnding()) std::_Exit(101);
         QTimer::singleShot(0, [] {
             QMessageBox question;
             QTimer::singleShot(0, [] { platform::gui::exitProcess(3); });
             question.exec();
         });
         const int status = QApplication::exec();
-        std::exit(platform::processIsEnding() ? status : 100);
+        // Without the application's teardown, which the test process makes.
+        std::_Exit(platform::processIsEnding() ? status : 100);
     };
     EXPECT_EXIT(endFromAQuestion(), ::testing::ExitedWithCode(3), "");
 }
