@@ -11,8 +11,8 @@ namespace platform::application {
 // applicationDidFinishLaunching, then the window is shown and the controller's
 // viewDidAppear. Then it runs the event loop; once the loop has returned it
 // stops the background work (see BackgroundWork.h) and returns the loop's
-// exit status. A fault of the interface file or its classes stops start-up with a
-// message on stderr and status 1.
+// exit status. A fault of the interface file or its classes stops start-up
+// with a message on stderr and status 1.
 int ApplicationMain(int argc, char** argv,
                     const QString& interfaceFile = QStringLiteral(":/MainWindow.ui"));
 

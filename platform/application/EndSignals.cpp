@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -19,9 +20,11 @@ namespace {
 int endSocket[2] = {-1, -1};
 
 extern "C" void onEndSignal(int) {
+    const int savedErrno = errno;
     markProcessEnding();
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(endSocket[0], &byte, 1);
+    errno = savedErrno;
 }
 
 }  // namespace
