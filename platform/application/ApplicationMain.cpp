@@ -4,6 +4,8 @@
 #include <QMenuBar>
 #include <cstdio>
 
+#include "platform/application/BackgroundWork.h"
+#include "platform/application/EndSignals.h"
 #include "platform/application/InterfaceFile.h"
 #include "platform/application/Menu.h"
 #include "platform/application/StateDump.h"
@@ -30,6 +32,7 @@ private:
 int ApplicationMain(int argc, char** argv, const QString& interfaceFile) {
     QApplication application(argc, argv);
     const InstalledMainQueue mainQueue;
+    installEndSignals();
 
     QString error;
     std::optional<LoadedInterface> loaded = loadInterfaceFile(interfaceFile, error);
@@ -56,6 +59,10 @@ int ApplicationMain(int argc, char** argv, const QString& interfaceFile) {
     installStateDumpIfRequested();
 
     const int status = QApplication::exec();
+    // Before anything the session's thread may use goes: the window, the
+    // main queue, the application (whose end hands a clipboard the program
+    // owns to the clipboard manager) and the static objects.
+    stopBackgroundWork();
     setMainMenu(nullptr);
     return status;
 }

@@ -12,8 +12,9 @@ struct OpenStore {
 };
 
 // NSS stays initialised until the process ends; later imports reuse it.
+// Never destroyed: the URL session's thread reads it during an import.
 OpenStore& openStoreState() {
-    static OpenStore state;
+    static OpenStore& state = *new OpenStore;
     return state;
 }
 

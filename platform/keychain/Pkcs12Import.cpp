@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/core/ProcessEnding.h"
 #include "platform/keychain/IdentityItem.h"
 #include "platform/keychain/ImportUndo.h"
 #include "platform/keychain/NssStore.h"
@@ -19,8 +20,9 @@ using namespace keychain;
 
 // One import at a time: NSS's initialisation is process-wide, and an import
 // notes the store's contents before it writes so that it can undo a failure.
+// Never destroyed, like the open store it guards.
 std::mutex& importLock() {
-    static std::mutex lock;
+    static std::mutex& lock = *new std::mutex;
     return lock;
 }
 
@@ -72,6 +74,9 @@ OSStatus SecPKCS12Import(const std::optional<std::string>& bytes, const ImportOp
     if (!password) return errImportPassphraseNotUtf8;
 
     const std::lock_guard<std::mutex> lock(importLock());
+    // Nothing new is written once the program ends; an import that has begun
+    // (it holds the lock) finishes first.
+    if (processIsEnding()) return errImportProcessEnding;
     UniqueSlot slot;
     if (const OSStatus status = openStoreForImport(slot); status != errSecSuccess) return status;
     Pkcs12Decoder decoder(slot.get(), std::move(*password));
@@ -91,6 +96,7 @@ std::string importStatusText(OSStatus status) {
         {errImportNoIdentity, "bundle holds no certificate with its key"},
         {errImportIncomplete, "store lacks the identity after the import"},
         {errImportFailed, "NSS failed without an error code"},
+        {errImportProcessEnding, "the program is ending"},
     };
     const char* name = PR_ErrorToName(status);
     for (const auto& [own, text] : kOwnStatuses) {

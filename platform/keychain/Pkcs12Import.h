@@ -24,6 +24,7 @@ inline constexpr OSStatus errImportStoreReadOnly = -6;
 inline constexpr OSStatus errImportNoIdentity = -7;  // no certificate with its key in the bundle
 inline constexpr OSStatus errImportIncomplete = -8;  // store lacks the identity afterwards
 inline constexpr OSStatus errImportFailed = -9;      // NSS failed without an error code
+inline constexpr OSStatus errImportProcessEnding = -10;  // refused: the program is ending
 
 inline constexpr const char* kSecImportExportPassphrase = "passphrase";
 inline constexpr const char* kSecImportItemLabel = "label";
