@@ -91,6 +91,7 @@ std::string importStatusText(OSStatus status) {
         {errImportNoIdentity, "bundle holds no certificate with its key"},
         {errImportIncomplete, "store lacks the identity after the import"},
         {errImportFailed, "NSS failed without an error code"},
+        {errImportStoreInUse, "store is in use by another program"},
     };
     const char* name = PR_ErrorToName(status);
     for (const auto& [own, text] : kOwnStatuses) {

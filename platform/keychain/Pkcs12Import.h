@@ -21,9 +21,10 @@ inline constexpr OSStatus errImportNoStore = -3;            // store folder miss
 inline constexpr OSStatus errImportStoreOfOtherUser = -4;   // folder owned by another uid
 inline constexpr OSStatus errImportStoreHasPassword = -5;   // would need a password
 inline constexpr OSStatus errImportStoreReadOnly = -6;
-inline constexpr OSStatus errImportNoIdentity = -7;  // no certificate with its key in the bundle
-inline constexpr OSStatus errImportIncomplete = -8;  // store lacks the identity afterwards
-inline constexpr OSStatus errImportFailed = -9;      // NSS failed without an error code
+inline constexpr OSStatus errImportNoIdentity = -7;   // no certificate with its key in the bundle
+inline constexpr OSStatus errImportIncomplete = -8;   // store lacks the identity afterwards
+inline constexpr OSStatus errImportFailed = -9;       // NSS failed without an error code
+inline constexpr OSStatus errImportStoreInUse = -10;  // another program kept it busy too long
 
 inline constexpr const char* kSecImportExportPassphrase = "passphrase";
 inline constexpr const char* kSecImportItemLabel = "label";
