@@ -11,23 +11,29 @@
 #include "platform/keychain/NssStore.h"
 #include "platform/keychain/Pkcs12Decoder.h"
 #include "platform/keychain/StoreLocation.h"
+#include "platform/keychain/StoreLock.h"
 
 namespace platform {
 namespace {
 
 using namespace keychain;
 
-// One import at a time: NSS's initialisation is process-wide, and an import
-// notes the store's contents before it writes so that it can undo a failure.
+// One import at a time in this process: NSS's initialisation is
+// process-wide, and an import notes the store's contents before it writes so
+// that it can undo a failure. Other processes are kept out by the StoreLock.
 std::mutex& importLock() {
     static std::mutex lock;
     return lock;
 }
 
-OSStatus openStoreForImport(UniqueSlot& slot) {
+// Opens the store once no other process is writing to it; `storeLock` then
+// keeps other installers out until the import is done.
+OSStatus openStoreForImport(std::optional<StoreLock>& storeLock, UniqueSlot& slot) {
     const std::optional<StoreFolder> folder = locateStore();
     if (!folder) return errImportNoStore;
     if (const OSStatus status = prepareStoreFolder(*folder); status != errSecSuccess) return status;
+    storeLock.emplace(folder->path);
+    if (const OSStatus status = storeLock->take(); status != errSecSuccess) return status;
     if (const OSStatus status = openStore(folder->path); status != errSecSuccess) return status;
     return writableKeySlot(slot);
 }
@@ -72,8 +78,11 @@ OSStatus SecPKCS12Import(const std::optional<std::string>& bytes, const ImportOp
     if (!password) return errImportPassphraseNotUtf8;
 
     const std::lock_guard<std::mutex> lock(importLock());
+    std::optional<StoreLock> storeLock;
     UniqueSlot slot;
-    if (const OSStatus status = openStoreForImport(slot); status != errSecSuccess) return status;
+    if (const OSStatus status = openStoreForImport(storeLock, slot); status != errSecSuccess) {
+        return status;
+    }
     Pkcs12Decoder decoder(slot.get(), std::move(*password));
     if (const OSStatus status = decoder.decode(*bytes); status != errSecSuccess) return status;
     return importIdentities(decoder, slot.get(), items);

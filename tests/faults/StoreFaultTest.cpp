@@ -118,7 +118,9 @@ const StoreFaultRow kStoreFaults[] = {
          makeDatabase(store.folder);
          return std::string();
      },
-     "De certificaatopslag weigerde het certificaat (fout -8025) ({store}).", true},
+     "De certificaatopslag is in gebruik door een ander programma; sluit dat programma en "
+     "probeer het opnieuw.",
+     true},
     {"Damaged",
      [](BrokenStore& store, const fs::path& scratch, const MountNamespace&) {
          store.folder = scratch / "nssdb";
@@ -194,6 +196,7 @@ TEST_P(StoreFault, RunFailsAndLeavesTheStoreAsItWas) {
     }
     const testing_support::ScopedEnv setting("CERTIFICAAT_INSTALLER_STORE",
                                              "sql:" + store.folder.string());
+    const testing_support::ScopedEnv shortWait("CERTIFICAAT_INSTALLER_STORE_WAIT", "0.5");
     const fs::path watched = store.watched.empty() ? store.folder : store.watched;
     const StoreSnapshot before = snapshotOf(watched, store.passwordFile);
     RequestHelper::certificateLabel = "vorige-15MEI26-1";
