@@ -64,7 +64,7 @@ ImportFailure causeOf(OSStatus status, const std::string& folder) {
             return ImportFailure::BundleUnusable;
         case errImportStoreOfOtherUser:
             return ImportFailure::StoreOfOtherUser;
-        case errImportStoreHasPassword:
+        case errImportStorePasswordNotGiven:
             return ImportFailure::StorePasswordNotGiven;
         case errImportStoreInUse:
             return ImportFailure::StoreInUse;

@@ -12,6 +12,7 @@
 #include "platform/keychain/Pkcs12Decoder.h"
 #include "platform/keychain/StoreLocation.h"
 #include "platform/keychain/StoreLock.h"
+#include "platform/keychain/StoreLogin.h"
 
 namespace platform {
 namespace {
@@ -26,16 +27,19 @@ std::mutex& importLock() {
     return lock;
 }
 
-// Opens the store once no other process is writing to it; `storeLock` then
-// keeps other installers out until the import is done.
-OSStatus openStoreForImport(std::optional<StoreLock>& storeLock, UniqueSlot& slot) {
+// Opens the store once no other process is writing to it and logs in to it;
+// `storeLock` then keeps other installers out until the import is done.
+OSStatus openStoreForImport(std::optional<StoreLock>& storeLock, UniqueSlot& slot,
+                            std::optional<StoreLogin>& login) {
     const std::optional<StoreFolder> folder = locateStore();
     if (!folder) return errImportNoStore;
     if (const OSStatus status = prepareStoreFolder(*folder); status != errSecSuccess) return status;
     storeLock.emplace(folder->path);
     if (const OSStatus status = storeLock->take(); status != errSecSuccess) return status;
     if (const OSStatus status = openStore(folder->path); status != errSecSuccess) return status;
-    return writableKeySlot(slot);
+    if (const OSStatus status = writableKeySlot(slot); status != errSecSuccess) return status;
+    login.emplace(slot.get());
+    return login->logIn(*storeLock, folder->path.string());
 }
 
 OSStatus importIdentities(Pkcs12Decoder& decoder, PK11SlotInfo* slot,
@@ -78,9 +82,12 @@ OSStatus SecPKCS12Import(const std::optional<std::string>& bytes, const ImportOp
     if (!password) return errImportPassphraseNotUtf8;
 
     const std::lock_guard<std::mutex> lock(importLock());
+    // Let go of in the reverse order: logged out, then the store let go of.
     std::optional<StoreLock> storeLock;
     UniqueSlot slot;
-    if (const OSStatus status = openStoreForImport(storeLock, slot); status != errSecSuccess) {
+    std::optional<StoreLogin> login;
+    if (const OSStatus status = openStoreForImport(storeLock, slot, login);
+        status != errSecSuccess) {
         return status;
     }
     Pkcs12Decoder decoder(slot.get(), std::move(*password));
@@ -95,7 +102,7 @@ std::string importStatusText(OSStatus status) {
         {errImportPassphraseNotUtf8, "passphrase is not UTF-8"},
         {errImportNoStore, "store folder missing"},
         {errImportStoreOfOtherUser, "store belongs to another user"},
-        {errImportStoreHasPassword, "store is protected by a password"},
+        {errImportStorePasswordNotGiven, "store password not given"},
         {errImportStoreReadOnly, "store is read-only"},
         {errImportNoIdentity, "bundle holds no certificate with its key"},
         {errImportIncomplete, "store lacks the identity after the import"},

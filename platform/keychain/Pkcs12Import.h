@@ -15,11 +15,11 @@ inline constexpr OSStatus errSecSuccess = 0;
 
 // Statuses of our own. Every other status other than 0 is the NSS error code
 // (PORT_GetError(), SEC_ERROR_* and friends) of the step that failed.
-inline constexpr OSStatus errImportNoData = -1;             // bytes missing or empty
-inline constexpr OSStatus errImportPassphraseNotUtf8 = -2;  // passphrase option not UTF-8
-inline constexpr OSStatus errImportNoStore = -3;            // store folder missing, no home
-inline constexpr OSStatus errImportStoreOfOtherUser = -4;   // folder owned by another uid
-inline constexpr OSStatus errImportStoreHasPassword = -5;   // would need a password
+inline constexpr OSStatus errImportNoData = -1;                 // bytes missing or empty
+inline constexpr OSStatus errImportPassphraseNotUtf8 = -2;      // passphrase option not UTF-8
+inline constexpr OSStatus errImportNoStore = -3;                // store folder missing, no home
+inline constexpr OSStatus errImportStoreOfOtherUser = -4;       // folder owned by another uid
+inline constexpr OSStatus errImportStorePasswordNotGiven = -5;  // cancelled or wrong 3 times
 inline constexpr OSStatus errImportStoreReadOnly = -6;
 inline constexpr OSStatus errImportNoIdentity = -7;   // no certificate with its key in the bundle
 inline constexpr OSStatus errImportIncomplete = -8;   // store lacks the identity afterwards

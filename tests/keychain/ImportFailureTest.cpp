@@ -146,8 +146,8 @@ const FailureRow kFailures[] = {
          return std::string();
      },
      platform::errImportNoStore},
-    // Refused up front instead of asking for the password or failing when
-    // the key is written.
+    // Nobody to ask for the store's password in this process: refused
+    // before anything is written.
     {"StoreWithPassword",
      [](FailingCall& call, auto&, testing_support::TempDir& scratch) {
          const fs::path folder = scratch.path() / "nssdb";
@@ -164,7 +164,7 @@ const FailureRow kFailures[] = {
          call.watchedFolder = folder;
          return std::string();
      },
-     platform::errImportStoreHasPassword},
+     platform::errImportStorePasswordNotGiven},
     {"DamagedStore",
      [](FailingCall& call, auto&, auto&) {
          std::ofstream(call.watchedFolder / "cert9.db", std::ios::trunc) << randomBytes(8192);
