@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <cstdio>
 
 #include "platform/application/InterfaceFile.h"
 #include "platform/application/Menu.h"
 #include "platform/application/StateDump.h"
 #include "platform/core/MainQueue.h"
+#include "platform/core/StorePasswordPrompt.h"
 #include "platform/gui/QtMainQueue.h"
+#include "platform/gui/StorePasswordDialog.h"
 
 namespace platform::application {
 namespace {
@@ -51,11 +54,16 @@ int ApplicationMain(int argc, char** argv, const QString& interfaceFile) {
     delegate->applicationDidFinishLaunching();
     QApplication::setQuitOnLastWindowClosed(
         delegate->applicationShouldTerminateAfterLastWindowClosed());
+    // An import into a store with a password asks the user over the window.
+    setStorePasswordPrompt([parent = QPointer<QWidget>(&window)](const auto& question) {
+        return gui::askStorePasswordInDialog(parent, question);
+    });
     window.show();
     sendLifeCycleEvent(controller, "viewDidAppear");
     installStateDumpIfRequested();
 
     const int status = QApplication::exec();
+    setStorePasswordPrompt({});
     setMainMenu(nullptr);
     return status;
 }
