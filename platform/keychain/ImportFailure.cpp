@@ -15,6 +15,19 @@ namespace {
 
 using keychain::StoreFolder;
 
+enum class ImportFailure {
+    BundleUnusable,         // the bundle's bytes, passphrase or contents
+    StoreMissing,           // the store's folder does not exist
+    StoreNotAFolder,        // the store's path is a file
+    StoreOfOtherUser,       // the folder belongs to another user
+    StoreReadOnly,          // read-only file system or no write permission
+    DiskFull,               // no room left on the store's file system
+    StoreInUse,             // another program kept the store busy
+    StorePasswordNotGiven,  // cancelled, or wrong too often
+    StoreDamaged,           // the database files cannot be read as one
+    StoreRefused,           // anything else the store refused
+};
+
 // NSS needs room for its journal and a few pages per object: less than this
 // is a full disk to it.
 constexpr unsigned long long kLeastRoomBytes = 64 * 1024;
@@ -114,8 +127,7 @@ ImportFailureReport explainImportFailure(OSStatus status) {
     const std::optional<StoreFolder> store = keychain::locateStore();
     const std::string folder = store ? store->path.string() : std::string();
     ImportFailureReport report;
-    report.cause = causeOf(status, folder);
-    report.userLine = userLineFor(report.cause, status, folder);
+    report.userLine = userLineFor(causeOf(status, folder), status, folder);
     report.logLine = "Import failed: " + importStatusText(status) + "; store: " + folder;
     return report;
 }

@@ -6,8 +6,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,35 +24,32 @@ namespace {
 constexpr std::chrono::milliseconds kRetryInterval(25);
 
 // A file as /proc/locks names it: "MAJOR:MINOR:INODE", the device numbers in
-// hexadecimal.
-std::string lockName(const struct stat& info) {
-    std::ostringstream name;
-    name << std::hex << major(info.st_dev) << ':' << minor(info.st_dev) << ':' << std::dec
-         << info.st_ino;
-    return name.str();
-}
+// hexadecimal (zero-padded).
+struct LockedFile {
+    unsigned long major = 0, minor = 0;
+    unsigned long long inode = 0;
+    bool operator==(const LockedFile&) const = default;
+};
 
-// Compares "08:01:1234" with "8:1:1234": /proc/locks pads the device numbers.
-bool sameFile(const std::string& listed, const std::string& wanted) {
-    std::istringstream a(listed);
-    std::istringstream b(wanted);
-    unsigned long aMajor = 0, aMinor = 0, bMajor = 0, bMinor = 0;
-    unsigned long long aInode = 0, bInode = 0;
-    char colon = 0;
-    a >> std::hex >> aMajor >> colon >> aMinor >> colon >> std::dec >> aInode;
-    b >> std::hex >> bMajor >> colon >> bMinor >> colon >> std::dec >> bInode;
-    return a && b && aMajor == bMajor && aMinor == bMinor && aInode == bInode;
+std::optional<LockedFile> parseLockedFile(const std::string& text) {
+    unsigned long major = 0, minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(text.c_str(), "%lx:%lx:%llu", &major, &minor, &inode) != 3) return {};
+    return LockedFile{major, minor, inode};
 }
 
 // Whether another process holds a write lock (SQLite's RESERVED, PENDING or
 // EXCLUSIVE) on the store's database files.
 bool anotherProgramWrites(const std::filesystem::path& folder) {
-    std::vector<std::string> files;
+    std::vector<LockedFile> databases;
     for (const char* name : {"cert9.db", "key4.db"}) {
         struct stat info {};
-        if (stat((folder / name).c_str(), &info) == 0) files.push_back(lockName(info));
+        if (stat((folder / name).c_str(), &info) == 0) {
+            databases.push_back({major(info.st_dev), minor(info.st_dev),
+                                 static_cast<unsigned long long>(info.st_ino)});
+        }
     }
-    if (files.empty()) return false;
+    if (databases.empty()) return false;
     std::ifstream locks("/proc/locks");
     const std::string ownPid = std::to_string(getpid());
     for (std::string line; std::getline(locks, line);) {
@@ -58,10 +58,11 @@ bool anotherProgramWrites(const std::filesystem::path& folder) {
         std::istringstream fields(line);
         std::string number, type, mode, access, pid, file;
         fields >> number >> type >> mode >> access >> pid >> file;
-        if (!fields || type == "->" || access != "WRITE" || pid == ownPid) continue;
+        if (!fields || access != "WRITE" || pid == ownPid) continue;
         if (type != "POSIX" && type != "OFDLCK") continue;
-        for (const std::string& wanted : files) {
-            if (sameFile(file, wanted)) return true;
+        const std::optional<LockedFile> locked = parseLockedFile(file);
+        if (locked && std::find(databases.begin(), databases.end(), *locked) != databases.end()) {
+            return true;
         }
     }
     return false;
