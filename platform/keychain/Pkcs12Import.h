@@ -45,6 +45,10 @@ using ImportedItem = std::map<std::string, std::string>;
 //
 // The store is opened on the first call and stays open; when the store setting
 // names another database later on, the first is closed and the other opened.
+// A store that another process is writing to is waited for (the store-wait
+// setting); a store protected by a password is unlocked with the password
+// the user gives through the store password prompt, and locked again after
+// the import. Call it off the main thread: the prompt needs the main thread.
 [[nodiscard]] OSStatus SecPKCS12Import(const std::optional<std::string>& bytes,
                                        const ImportOptions& options,
                                        std::vector<ImportedItem>& items);
