@@ -59,10 +59,6 @@ OSStatus writableKeySlot(UniqueSlot& slot) {
         // key import fails with SEC_ERROR_PKCS12_UNABLE_TO_IMPORT_KEY.
         if (PK11_InitPin(slot.get(), nullptr, "") != SECSuccess) return lastNssStatus();
     }
-    if (PK11_NeedLogin(slot.get()) && !PK11_IsLoggedIn(slot.get(), nullptr) &&
-        PK11_CheckUserPassword(slot.get(), "") != SECSuccess) {
-        return errImportStoreHasPassword;
-    }
     return errSecSuccess;
 }
 
