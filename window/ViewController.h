@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/gui/MessageView.h"
 #include "platform/gui/WindowDelegate.h"
 #include "service/RequestHelper.h"
 
@@ -62,10 +63,14 @@ public:
     Q_INVOKABLE void setErrorVerifi(QLabel* control) { errorVerifi_ = control; }
     QLabel* errorUser() const { return errorUser_; }
     Q_INVOKABLE void setErrorUser(QLabel* control) { errorUser_ = control; }
-    QLabel* errorInstall() const { return errorInstall_; }
-    Q_INVOKABLE void setErrorInstall(QLabel* control) { errorInstall_ = control; }
-    QLabel* errorGeneral() const { return errorGeneral_; }
-    Q_INVOKABLE void setErrorGeneral(QLabel* control) { errorGeneral_ = control; }
+    platform::gui::MessageView* errorInstall() const { return errorInstall_; }
+    Q_INVOKABLE void setErrorInstall(platform::gui::MessageView* control) {
+        errorInstall_ = control;
+    }
+    platform::gui::MessageView* errorGeneral() const { return errorGeneral_; }
+    Q_INVOKABLE void setErrorGeneral(platform::gui::MessageView* control) {
+        errorGeneral_ = control;
+    }
     QFrame* detailsScrollView() const { return detailsScrollView_; }
     Q_INVOKABLE void setDetailsScrollView(QFrame* control) { detailsScrollView_ = control; }
     QPushButton* detailsCopyBtn() const { return detailsCopyBtn_; }
@@ -130,8 +135,8 @@ private:
     QPointer<QProgressBar> indicator_;
     QPointer<QLabel> errorVerifi_;
     QPointer<QLabel> errorUser_;
-    QPointer<QLabel> errorInstall_;
-    QPointer<QLabel> errorGeneral_;
+    QPointer<platform::gui::MessageView> errorInstall_;
+    QPointer<platform::gui::MessageView> errorGeneral_;
     QPointer<QFrame> detailsScrollView_;
     QPointer<QPushButton> detailsCopyBtn_;
     QPointer<QPlainTextEdit> detailsView_;

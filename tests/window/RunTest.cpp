@@ -115,7 +115,7 @@ TEST_F(RunTest, ASuccessfulRunShowsTheResultAndConfirmsOnce) {
     EXPECT_TRUE(c->view3()->isVisible());
     EXPECT_TRUE(c->errorMessage()->isVisible());
     EXPECT_EQ(c->errorMessage()->text(), kSuccessText);
-    for (QLabel* label : {c->errorGeneral(), c->errorInstall()}) {
+    for (platform::gui::MessageView* label : {c->errorGeneral(), c->errorInstall()}) {
         EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString();
         EXPECT_FALSE(label->isVisible()) << label->objectName().toStdString();
     }
@@ -187,6 +187,12 @@ TEST_F(RunTest, AFailedRunShowsTheMessageWithTheTimeOnTheFormOnlyForS04) {
         {"S04 alone", "S04", true},
         {"lower-case s04", "Verificatiecode verlopen (s04).", false},
         {"empty message", "", false},
+        // Shown as typed: no green success heading on a failed run, no file
+        // loaded.
+        {"markup",
+         R"(<h1 style="color:green">Certificaat succesvol ge&iuml;nstalleerd.</h1>)"
+         R"(<img src="file:///etc/hostname">)",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,10 +210,11 @@ TEST_F(RunTest, AFailedRunShowsTheMessageWithTheTimeOnTheFormOnlyForS04) {
         ViewController* v = window.controller();
 
         const QString message = QString::fromStdString(c.message);
-        QLabel* shown = c.backToForm ? v->errorGeneral() : v->errorInstall();
-        QLabel* other = c.backToForm ? v->errorInstall() : v->errorGeneral();
+        platform::gui::MessageView* shown = c.backToForm ? v->errorGeneral() : v->errorInstall();
+        platform::gui::MessageView* other = c.backToForm ? v->errorInstall() : v->errorGeneral();
         const QString text = shown->text();
         ASSERT_TRUE(text.startsWith(message + QStringLiteral(" - "))) << text.toStdString();
+        EXPECT_EQ(shown->document()->toPlainText(), text);
         EXPECT_TRUE(secondsSince(started).contains(text.mid(message.size() + 3)))
             << text.toStdString();
         EXPECT_TRUE(shown->isVisible());
@@ -224,6 +231,26 @@ TEST_F(RunTest, AFailedRunShowsTheMessageWithTheTimeOnTheFormOnlyForS04) {
         // The fields keep what the user typed.
         EXPECT_EQ(v->usernr()->text(), kUser);
     }
+}
+
+// A long text, here a Foutbericht too long to be one and so taken for a
+// certificate that does not load, is shown whole with its time at the end.
+TEST_F(RunTest, ALongMessageIsShownWholeWithItsTime) {
+    std::string message;
+    for (int i = 0; i < 120'000; ++i) message += "Fout S05 ";
+    standin().setAnswer(Endpoint::Request, Answer{Answer::Kind::Reply, 200,
+                                                  "<Foutbericht>" + message + "</Foutbericht>"});
+    Window window;
+    drainMainQueue();
+    const QDateTime started = QDateTime::currentDateTime();
+    window.fillAndStart(kUser, kCode);
+    ASSERT_TRUE(window.waitForResult());
+    platform::gui::MessageView* shown = window.controller()->errorInstall();
+    const QString expected = QString::fromStdString(message) + QStringLiteral(" - ");
+    ASSERT_TRUE(waitFor([&] { return shown->text().startsWith(expected); }));
+    EXPECT_TRUE(secondsSince(started).contains(shown->text().mid(expected.size())));
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(window.controller()->detailsBtn()->isVisible());
 }
 
 TEST_F(RunTest, ASecondRunFromTheFormAfterS04ClearsTheMessageAndGoesOnFromTheBar) {
