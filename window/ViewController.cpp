@@ -222,6 +222,9 @@ void ViewController::controlTextDidChange(QObject* fieldEditor) {
 }
 
 void ViewController::checkValues() {
+    if (runUnderWay_) {
+        return;
+    }
     verificationnrText = verificationnr()->text();
     usernrText = usernr()->text();
 
@@ -255,6 +258,10 @@ void ViewController::AddRootBtn(QObject* /*sender*/) {
 // --- Certificate run and result view ----------------------------------------
 
 void ViewController::startGetClient() {
+    // Before the key pair is made: input events queued meanwhile find the run
+    // under way.
+    runUnderWay_ = true;
+    startBtn()->setEnabled(false);
     const QPointer<ViewController> self(this);
     queueDetailsLine(self, QStringLiteral("Uw certificaat wordt opgehaald bij HAVIRO..."));
     platform::dispatchAsyncMain([self] {
@@ -278,9 +285,10 @@ RequestHelper::CertificateRequestCompletion ViewController::clientRequestComplet
     // Runs on the URL session's thread: only hands the result to the main
     // queue, where the controller may be looked at.
     return [self = QPointer<ViewController>(this)](bool success, std::string message) {
-        platform::dispatchAsyncMain([self, success, message = std::move(message)] {
+        // Converted here: a message may be megabytes long.
+        platform::dispatchAsyncMain([self, success, text = QString::fromStdString(message)] {
             if (self != nullptr) {
-                self->showRequestResult(success, QString::fromStdString(message));
+                self->showRequestResult(success, text);
             }
         });
     };
@@ -296,6 +304,8 @@ RequestHelper::ConfirmationCompletion ViewController::finishRequestCompletion() 
 }
 
 void ViewController::showRequestResult(bool success, const QString& message) {
+    runUnderWay_ = false;
+    startBtn()->setEnabled(true);
     updateProgress();
     view2()->setHidden(true);
     view3()->setHidden(false);

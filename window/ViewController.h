@@ -144,6 +144,11 @@ private:
     QPointer<QPushButton> closeBtn_;
     QPointer<QPushButton> detailsBtn_;
 
+    // From the start of a run until its result is shown: the form takes no
+    // second start meanwhile (a second Return or click already queued when
+    // the first started the run would make a second key pair and request).
+    bool runUnderWay_ = false;
+
     // The notification centre holds handlers, not weak references: they are
     // withdrawn when the controller goes.
     std::vector<platform::NotificationCenter::ObserverId> observers_;

@@ -4,10 +4,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTest>
+#include <functional>
 
 #include "platform/gui/Pasteboard.h"
+#include "tests/service/StoreContents.h"
 #include "tests/support/ServiceTestEnvironment.h"
 #include "tests/window/GuiTestSupport.h"
 #include "tests/window/LoadedWindow.h"
@@ -251,6 +255,65 @@ TEST_F(RunTest, ALongMessageIsShownWholeWithItsTime) {
     EXPECT_TRUE(secondsSince(started).contains(shown->text().mid(expected.size())));
     EXPECT_TRUE(shown->isVisible());
     EXPECT_TRUE(window.controller()->detailsBtn()->isVisible());
+}
+
+// Two Returns (or a double click) queued together: the first starts the run
+// and makes the key pair while the second still waits in the queue.
+TEST_F(RunTest, TwoStartsInOneBatchMakeOneRequestAndOneIdentity) {
+    struct Case {
+        const char* name;
+        std::function<void(ViewController*)> postTwoStarts;
+    };
+    const auto postReturn = [](QWidget* field) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QCoreApplication::postEvent(field, new QKeyEvent(type, Qt::Key_Return, Qt::NoModifier));
+        }
+    };
+    const auto postClick = [](QWidget* button) {
+        const QPointF centre = QRectF(button->rect()).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                button,
+                new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+        }
+    };
+    const std::vector<Case> cases = {
+        {"two Returns",
+         [&](ViewController* c) {
+             postReturn(c->verificationnr());
+             postReturn(c->verificationnr());
+         }},
+        {"Return and a click",
+         [&](ViewController* c) {
+             postReturn(c->usernr());
+             postClick(c->startBtn());
+         }},
+        {"two clicks",
+         [&](ViewController* c) {
+             postClick(c->startBtn());
+             postClick(c->startBtn());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ServiceTestEnvironment environment;
+        Window window;
+        drainMainQueue();
+        ViewController* v = window.controller();
+        v->usernr()->setText(kUser);
+        v->verificationnr()->setText(kCode);
+        v->usernr()->setFocus();
+        c.postTwoStarts(v);
+        ASSERT_TRUE(window.waitForResult());
+        ASSERT_TRUE(waitFor([] { return windowState().detailsLog.contains(kConfirmedLine); }));
+        drainMainQueue();
+        EXPECT_EQ(v->errorMessage()->text(), kSuccessText);
+        EXPECT_EQ(environment.standin().requests(Endpoint::Request).size(), 1U);
+        EXPECT_EQ(service_testing::userCertificateNicknames(environment.storeLocation()).size(),
+                  1U);
+    }
 }
 
 TEST_F(RunTest, ASecondRunFromTheFormAfterS04ClearsTheMessageAndGoesOnFromTheBar) {
