@@ -149,6 +149,13 @@ void ViewController::start() {
     view1()->setHidden(false);
     view2()->setHidden(true);
     view3()->setHidden(true);
+    focusFirstFieldToFill();
+}
+
+void ViewController::focusFirstFieldToFill() {
+    // The user number, unless only the verification code is still missing.
+    const bool onlyCodeMissing = !usernr()->text().isEmpty() && verificationnr()->text().isEmpty();
+    (onlyCodeMissing ? verificationnr() : usernr())->setFocus(Qt::OtherFocusReason);
 }
 
 bool ViewController::getClipBoard() {
@@ -332,6 +339,7 @@ void ViewController::showRequestResult(bool success, const QString& message) {
         view3()->setHidden(true);
         errorGeneral()->setText(failureText);
         errorGeneral()->setHidden(false);
+        focusFirstFieldToFill();
         return;
     }
     errorInstall()->setText(failureText);

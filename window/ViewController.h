@@ -87,6 +87,8 @@ public:
     // Start: a well-formed clipboard pair starts a run at once, else the form.
     void start();
     [[nodiscard]] bool getClipBoard();
+    // Whenever the form is shown: the keyboard focus to where the user types.
+    void focusFirstFieldToFill();
     // A user number as the clipboard pair needs it: 14 UTF-16 code units.
     [[nodiscard]] bool checkUsernr(const QString& text) const;
     // Four groups of 2, 4, 4 and 6 code units joined by "-", any characters.

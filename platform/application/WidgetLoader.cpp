@@ -1,6 +1,9 @@
 #include "platform/application/WidgetLoader.h"
 
+#include <QLineEdit>
+
 #include "platform/gui/MessageView.h"
+#include "platform/gui/SingleLineField.h"
 
 namespace platform::application {
 
@@ -11,7 +14,9 @@ QWidget* WidgetLoader::createWidget(const QString& className, QWidget* parent,
         view->setObjectName(name);
         return view;
     }
-    return QUiLoader::createWidget(className, parent, name);
+    QWidget* widget = QUiLoader::createWidget(className, parent, name);
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) gui::keepToOneLine(field);
+    return widget;
 }
 
 }  // namespace platform::application

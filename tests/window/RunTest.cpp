@@ -234,6 +234,10 @@ TEST_F(RunTest, AFailedRunShowsTheMessageWithTheTimeOnTheFormOnlyForS04) {
         EXPECT_EQ(standin().requests(Endpoint::Finish).size(), confirmationsBefore);
         // The fields keep what the user typed.
         EXPECT_EQ(v->usernr()->text(), kUser);
+        if (c.backToForm) {
+            // Typing goes on in the form, not to a button.
+            EXPECT_EQ(window.window()->focusWidget(), v->usernr());
+        }
     }
 }
 
