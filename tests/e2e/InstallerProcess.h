@@ -52,6 +52,8 @@ public:
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
     // The screen as the last state dump saw it.
     std::filesystem::path screenshot() const { return dumpDir_ / "screen.png"; }
+    std::filesystem::path stateFile() const { return dumpDir_ / "state.txt"; }
+    pid_t pid() const { return pid_; }
     // What the program wrote to stdout and stderr.
     std::string output() const;
 
