@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <cstdio>
 
+#include "platform/application/DutchQtTexts.h"
 #include "platform/application/InterfaceFile.h"
 #include "platform/application/Menu.h"
 #include "platform/application/StateDump.h"
@@ -30,6 +31,11 @@ private:
 int ApplicationMain(int argc, char** argv, const QString& interfaceFile) {
     QApplication application(argc, argv);
     const InstalledMainQueue mainQueue;
+    if (!installDutchQtTexts(application)) {
+        std::fprintf(stderr,
+                     "certificaat-installer: Qt's Dutch texts (qtbase_nl) are not "
+                     "installed; Qt's own texts stay English\n");
+    }
 
     QString error;
     std::optional<LoadedInterface> loaded = loadInterfaceFile(interfaceFile, error);
