@@ -292,10 +292,9 @@ RequestHelper::CertificateRequestCompletion ViewController::clientRequestComplet
     // Runs on the URL session's thread: only hands the result to the main
     // queue, where the controller may be looked at.
     return [self = QPointer<ViewController>(this)](bool success, std::string message) {
-        // Converted here: a message may be megabytes long.
-        platform::dispatchAsyncMain([self, success, text = QString::fromStdString(message)] {
+        platform::dispatchAsyncMain([self, result = requestResult(success, message)] {
             if (self != nullptr) {
-                self->showRequestResult(success, text);
+                self->showRequestResult(result);
             }
         });
     };
@@ -310,7 +309,21 @@ RequestHelper::ConfirmationCompletion ViewController::finishRequestCompletion() 
     };
 }
 
-void ViewController::showRequestResult(bool success, const QString& message) {
+ViewController::RequestResult ViewController::requestResult(bool success,
+                                                            const std::string& message) {
+    RequestResult result;
+    result.success = success;
+    if (success) {
+        return result;
+    }
+    // The time of day at which the result comes, a moment before it shows.
+    result.failureText = QString::fromStdString(message) + QStringLiteral(" - ") +
+                         currentTime(QStringLiteral("HH:mm:ss"));
+    result.backToForm = message.find("S04") != std::string::npos;
+    return result;
+}
+
+void ViewController::showRequestResult(const RequestResult& result) {
     runUnderWay_ = false;
     startBtn()->setEnabled(true);
     updateProgress();
@@ -322,7 +335,7 @@ void ViewController::showRequestResult(bool success, const QString& message) {
     errorInstall()->setHidden(true);
     errorMessage()->setHidden(true);
 
-    if (success) {
+    if (result.success) {
         queueDetailsLine(this, QStringLiteral("Uw certificaat is succesvol geïnstalleerd"));
         RequestHelper::postFinishRequest(verificationnrText.toStdString(),
                                          finishRequestCompletion());
@@ -331,18 +344,16 @@ void ViewController::showRequestResult(bool success, const QString& message) {
         return;
     }
 
-    const QString failureText =
-        message + QStringLiteral(" - ") + currentTime(QStringLiteral("HH:mm:ss"));
-    if (message.contains(QStringLiteral("S04"), Qt::CaseSensitive)) {
+    if (result.backToForm) {
         view1()->setHidden(false);
         view2()->setHidden(true);
         view3()->setHidden(true);
-        errorGeneral()->setText(failureText);
+        errorGeneral()->setText(result.failureText);
         errorGeneral()->setHidden(false);
         focusFirstFieldToFill();
         return;
     }
-    errorInstall()->setText(failureText);
+    errorInstall()->setText(result.failureText);
     errorInstall()->setHidden(false);
     detailsBtn()->setHidden(false);
 }

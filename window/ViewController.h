@@ -98,8 +98,19 @@ public:
     void startGetClient();
     RequestHelper::CertificateRequestCompletion clientRequestCompletion();
     RequestHelper::ConfirmationCompletion finishRequestCompletion();
+    // What the run's result task shows. Made on the URL session's thread: a
+    // message may be megabytes long, and even copying it would hold the
+    // window for a noticeable time.
+    struct RequestResult {
+        bool success = false;
+        // The message with the time of day appended; empty after a success.
+        QString failureText;
+        // The message contains "S04": the form comes back.
+        bool backToForm = false;
+    };
+    static RequestResult requestResult(bool success, const std::string& message);
     // The run's result task, on the main queue.
-    void showRequestResult(bool success, const QString& message);
+    void showRequestResult(const RequestResult& result);
 
     // Progress bar and details log. The observers may run on any thread.
     void updateProgress();
