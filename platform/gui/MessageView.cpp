@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -21,7 +22,7 @@ constexpr qsizetype kPreparedInPlace = 16 * 1024;
 // No paragraph of the document is longer: a paragraph is laid out whole when
 // any of it comes into view, and a text of megabytes in one paragraph would
 // take seconds to lay out.
-constexpr qsizetype kParagraphLength = 2048;
+constexpr qsizetype kParagraphLength = 8192;
 // A cut looks back this far for a blank, so that it falls between words.
 constexpr qsizetype kBlankLookBack = 256;
 // Marks a paragraph that goes on from the one before it without a line break.
@@ -134,12 +135,25 @@ void MessageView::showDocument(std::unique_ptr<QTextDocument> document) {
     document->setParent(this);
     setDocument(document.release());
     if (ownsPrevious) delete previous;
+    updateSizePolicy();
+    updateGeometry();
+    emit textShown();
+}
+
+void MessageView::updateSizePolicy() {
     // A text taller than its most lines takes whatever room there is and
     // scrolls within it; a shorter one keeps to its lines.
     const bool tall = contentHeight(width()) >= tallestHeight();
-    setSizePolicy(QSizePolicy::Preferred, tall ? QSizePolicy::Expanding : QSizePolicy::Maximum);
-    updateGeometry();
-    emit textShown();
+    const QSizePolicy::Policy vertical = tall ? QSizePolicy::Expanding : QSizePolicy::Maximum;
+    if (sizePolicy().verticalPolicy() != vertical) {
+        setSizePolicy(QSizePolicy::Preferred, vertical);
+    }
+}
+
+void MessageView::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    // The lines a text takes depend on the width.
+    if (event->size().width() != event->oldSize().width()) updateSizePolicy();
 }
 
 QString MessageView::text() const {
@@ -188,11 +202,15 @@ int MessageView::contentHeight(int width) const {
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(std::max<qreal>(lineWidth, 1));
-            height += line.height();
+            // As QPlainTextEdit counts a line: never less than the font's
+            // line spacing.
+            height += std::max<qreal>(line.height(), fontMetrics().lineSpacing());
         }
         layout.endLayout();
     }
-    return std::min(verticalMargins() + static_cast<int>(std::ceil(height)), tallestHeight());
+    // One pixel more: a view exactly as tall as its lines would still show a
+    // scroll bar.
+    return std::min(verticalMargins() + static_cast<int>(std::ceil(height)) + 1, tallestHeight());
 }
 
 int MessageView::heightForWidth(int width) const {

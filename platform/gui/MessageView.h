@@ -43,10 +43,12 @@ signals:
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showDocument(std::unique_ptr<QTextDocument> document);
     QString textBetween(int from, int to) const;
+    void updateSizePolicy();
     int verticalMargins() const;
     int tallestHeight() const;
     // The height of the text's lines at `width`, at most tallestHeight().

@@ -126,7 +126,7 @@ TEST_F(MessageViewTest, TextsOfMegabytesAreShownWholeAndCopiedBackExactly) {
         for (QTextBlock b = view_.document()->begin(); b.isValid(); b = b.next()) {
             longest = std::max(longest, b.length());
         }
-        EXPECT_LE(longest, 2049);
+        EXPECT_LE(longest, 8193);
         EXPECT_EQ(copyAll(), lf);
     }
 }

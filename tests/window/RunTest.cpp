@@ -420,4 +420,41 @@ TEST_F(RunTest, SavesAScreenshotOfAFailureWithTheLogShown) {
     saveScreenshot(window.window(), "4-result-failure-details.png");
 }
 
+// Long failure messages as a user sees them: the start of the text, and the
+// end with the time of day once scrolled there.
+TEST_F(RunTest, SavesScreenshotsOfLongFailureMessagesFromStartToEnd) {
+    std::string base64;
+    for (int i = 0; i < 700; ++i)
+        base64 += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i * 7 % 64];
+    std::string words;
+    for (int i = 0; i < 120'000; ++i) words += "Fout S05 ";
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        // A certificate text that does not load: the message is the text.
+        {"5-long-base64", "<Base64Certificate>" + base64 + "</Base64Certificate>", base64},
+        {"6-one-megabyte", "<Foutbericht>" + words + "</Foutbericht>", words},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin().setAnswer(Endpoint::Request, Answer{Answer::Kind::Reply, 200, c.reply});
+        Window window;
+        drainMainQueue();
+        window.fillAndStart(kUser, kCode);
+        ASSERT_TRUE(window.waitForResult());
+        platform::gui::MessageView* shown = window.controller()->errorInstall();
+        const QString expected = QString::fromStdString(c.message) + QStringLiteral(" - ");
+        ASSERT_TRUE(waitFor([&] { return shown->text().startsWith(expected); }));
+        drainMainQueue();
+        saveScreenshot(window.window(), (std::string(c.name) + "-start.png").c_str());
+        shown->moveCursor(QTextCursor::End);
+        shown->ensureCursorVisible();
+        saveScreenshot(window.window(), (std::string(c.name) + "-end.png").c_str());
+        EXPECT_TRUE(shown->viewport()->rect().contains(shown->cursorRect()));
+    }
+}
+
 }  // namespace
