@@ -16,8 +16,8 @@
 namespace platform::gui {
 namespace {
 
-// Texts up to this length are prepared in place: it takes well under a
-// millisecond. Longer ones go to a worker.
+// Texts up to this length are prepared in place: it takes a millisecond or
+// two. Longer ones go to a worker.
 constexpr qsizetype kPreparedInPlace = 16 * 1024;
 // No paragraph of the document is longer: a paragraph is laid out whole when
 // any of it comes into view, and a text of megabytes in one paragraph would
