@@ -5,6 +5,7 @@
 
 #include "platform/core/MainQueue.h"
 #include "platform/core/SystemLog.h"
+#include "platform/keychain/ImportFailure.h"
 #include "platform/keychain/Pkcs12Import.h"
 #include "service/Notifications.h"
 #include "service/RequestHelper.h"
@@ -80,7 +81,12 @@ bool RequestHelper::storeClientPfx() {
     std::vector<platform::ImportedItem> items;
     const platform::OSStatus status = platform::SecPKCS12Import(bytes, options, items);
     if (status != platform::errSecSuccess || items.empty()) {
+        // The general line stays first; the cause follows it so that the user
+        // knows what to change before trying again.
+        const platform::ImportFailureReport failure = platform::explainImportFailure(status);
+        platform::systemLog(failure.logLine);
         service::queueDetails("Kan certificaat niet opslaan");
+        service::queueDetails(failure.userLine);
         return false;
     }
 

@@ -17,8 +17,8 @@ public:
     // Asked once at launch: whether the application ends when its last window
     // has closed.
     virtual bool applicationShouldTerminateAfterLastWindowClosed() = 0;
-    // When the event loop is about to end (QCoreApplication::aboutToQuit); not
-    // sent when the process ends through exitProcess().
+    // When the event loop is about to end (QCoreApplication::aboutToQuit),
+    // whichever way the program ends, before the background work is stopped.
     virtual void applicationWillTerminate() = 0;
 };
 

@@ -2,14 +2,19 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <cstdio>
 
+#include "platform/application/BackgroundWork.h"
 #include "platform/application/DutchQtTexts.h"
+#include "platform/application/EndSignals.h"
 #include "platform/application/InterfaceFile.h"
 #include "platform/application/Menu.h"
 #include "platform/application/StateDump.h"
 #include "platform/core/MainQueue.h"
+#include "platform/core/StorePasswordPrompt.h"
 #include "platform/gui/QtMainQueue.h"
+#include "platform/gui/StorePasswordDialog.h"
 
 namespace platform::application {
 namespace {
@@ -31,6 +36,7 @@ private:
 int ApplicationMain(int argc, char** argv, const QString& interfaceFile) {
     QApplication application(argc, argv);
     const InstalledMainQueue mainQueue;
+    installEndSignals();
     if (!installDutchQtTexts(application)) {
         std::fprintf(stderr,
                      "certificaat-installer: Qt's Dutch texts (qtbase_nl) are not "
@@ -57,11 +63,21 @@ int ApplicationMain(int argc, char** argv, const QString& interfaceFile) {
     delegate->applicationDidFinishLaunching();
     QApplication::setQuitOnLastWindowClosed(
         delegate->applicationShouldTerminateAfterLastWindowClosed());
+    // An import into a store with a password asks the user over the window.
+    setStorePasswordPrompt([parent = QPointer<QWidget>(&window)](const auto& question) {
+        return gui::askStorePasswordInDialog(parent, question);
+    });
     window.show();
     sendLifeCycleEvent(controller, "viewDidAppear");
     installStateDumpIfRequested();
 
     const int status = QApplication::exec();
+    // Before anything the session's thread may use goes: the window, the
+    // main queue, the application (whose end hands a clipboard the program
+    // owns to the clipboard manager) and the static objects.
+    // A question for the store's password is no longer asked nor waited for.
+    setStorePasswordPrompt({});
+    stopBackgroundWork();
     setMainMenu(nullptr);
     return status;
 }

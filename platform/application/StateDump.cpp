@@ -67,7 +67,10 @@ QString escaped(QString text) {
 
 QString textOf(const QWidget* widget) {
     if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
-    if (auto* field = qobject_cast<const QLineEdit*>(widget)) return field->text();
+    // A password field shows its bullets, never the password.
+    if (auto* field = qobject_cast<const QLineEdit*>(widget)) {
+        return field->echoMode() == QLineEdit::Normal ? field->text() : field->displayText();
+    }
     if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
     if (auto* bar = qobject_cast<const QProgressBar*>(widget)) return QString::number(bar->value());
     if (auto* message = qobject_cast<const gui::MessageView*>(widget)) return message->text();

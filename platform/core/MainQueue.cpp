@@ -26,8 +26,9 @@ struct MainQueue {
     std::thread::id mainThread;
 };
 
+// Never destroyed: the URL session's thread queues work here.
 MainQueue& mainQueue() {
-    static MainQueue queue;
+    static MainQueue& queue = *new MainQueue;
     return queue;
 }
 

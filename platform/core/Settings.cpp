@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 
+#include <charconv>
+#include <cmath>
+
 namespace platform::settings {
 namespace {
 
@@ -26,6 +29,20 @@ std::string caFile() {
 
 std::string connectTo() {
     return fromEnvironment("CERTIFICAAT_INSTALLER_CONNECT_TO", "");
+}
+
+std::chrono::milliseconds storeWait() {
+    constexpr std::chrono::seconds kDefault(30);
+    constexpr double kLongest = 24 * 60 * 60;
+    const std::string text = fromEnvironment("CERTIFICAAT_INSTALLER_STORE_WAIT", "");
+    // from_chars: a decimal point whatever the locale (Qt sets the user's).
+    double seconds = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !(seconds >= 0 && seconds <= kLongest)) {
+        return kDefault;
+    }
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
 }
 
 }  // namespace platform::settings

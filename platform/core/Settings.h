@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -23,5 +24,10 @@ std::string caFile();
 // goes there instead, while the address, the Host header and the server
 // certificate check stay those of the real host. Empty: none.
 std::string connectTo();
+
+// CERTIFICAAT_INSTALLER_STORE_WAIT: how long, in seconds, an import waits for
+// a store that another program (another installer among them) is writing.
+// Default 30; a value that is no number of seconds from 0 up gives the default.
+std::chrono::milliseconds storeWait();
 
 }  // namespace platform::settings

@@ -13,8 +13,9 @@ struct SinkSlot {
     SystemLogSink sink;
 };
 
+// Never destroyed: the URL session's thread logs here.
 SinkSlot& sinkSlot() {
-    static SinkSlot slot;
+    static SinkSlot& slot = *new SinkSlot;
     return slot;
 }
 

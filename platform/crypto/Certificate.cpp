@@ -41,12 +41,28 @@ std::string withoutLayout(std::string_view text) {
     return cleaned;
 }
 
+// The position of the first certificate that already stood earlier in the
+// chain, or -1. Two CAs that certify each other (cross-signed roots) send the
+// builder round and round until its depth limit.
+int firstRepeatIn(STACK_OF(X509) * chain) {
+    for (int i = 1; i < sk_X509_num(chain); ++i) {
+        for (int earlier = 0; earlier < i; ++earlier) {
+            if (X509_cmp(sk_X509_value(chain, i), sk_X509_value(chain, earlier)) == 0) return i;
+        }
+    }
+    return -1;
+}
+
 // Verification is used only to collect the chain. Stopping before a root,
-// a self-signed certificate and a certificate outside its validity period are
-// no reason to refuse it: the certificate alone is a valid chain. Anything
-// else (a broken signature, a CA that may not issue) still fails.
+// a self-signed certificate, a certificate outside its validity period and a
+// chain that goes round a pair of CAs are no reason to refuse it: the
+// certificate alone is a valid chain, and the chain is cut where it starts
+// going round. Anything else below the loop (a broken signature, a CA that
+// may not issue) still fails.
 int tolerateIncompleteChain(int preverified, X509_STORE_CTX* context) {
     if (preverified == 1) return 1;
+    const int repeat = firstRepeatIn(X509_STORE_CTX_get0_chain(context));
+    if (repeat >= 0 && X509_STORE_CTX_get_error_depth(context) >= repeat) return 1;
     switch (X509_STORE_CTX_get_error(context)) {
         case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
         case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
@@ -160,8 +176,10 @@ std::shared_ptr<CertificateChain> Certificate::buildChain() {
     Owned<STACK_OF(X509), openssl::freeCertificateStack> found(
         X509_STORE_CTX_get1_chain(context.get()));
     if (!found || sk_X509_num(found.get()) == 0) return failed("X509_STORE_CTX_get1_chain failed");
+    const int repeat = firstRepeatIn(found.get());
+    const int length = repeat >= 0 ? repeat : sk_X509_num(found.get());
     auto chain = std::make_shared<CertificateChain>();
-    for (int i = 0; i < sk_X509_num(found.get()); ++i) {
+    for (int i = 0; i < length; ++i) {
         X509* certificate = sk_X509_value(found.get(), i);
         if (X509_up_ref(certificate) != 1) return failed("X509_up_ref failed");
         chain->emplace_back(certificate, X509_free);

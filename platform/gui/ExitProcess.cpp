@@ -1,8 +1,9 @@
 #include "platform/gui/ExitProcess.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <QCoreApplication>
 #include <utility>
+
+#include "platform/core/ProcessEnding.h"
 
 namespace platform::gui {
 
@@ -18,12 +19,12 @@ void exitProcess(int status) {
         testHandler()(status);
         return;
     }
-    // Ending does not wait for a run under way. std::exit would run the static
-    // destructors while the URL session's thread may still be inside a
-    // transfer of up to a minute, using what they tear down; so flush what
-    // was written and leave without them.
-    std::fflush(nullptr);
-    std::_Exit(status);
+    // Not std::exit or _Exit here: the URL session's thread may be writing an
+    // identity to the store, and a clipboard the program owns is handed to
+    // the clipboard manager only when the application object goes. Leaving
+    // every event loop, a modal question's included, gets there.
+    markProcessEnding();
+    QCoreApplication::exit(status);
 }
 
 void setExitHandlerForTesting(std::function<void(int)> handler) {

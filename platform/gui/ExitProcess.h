@@ -4,9 +4,13 @@
 
 namespace platform::gui {
 
-// Ends the process at once with `status`, the way the system library's exit
-// ends it from anywhere in the program. While a test handler is installed the
-// handler receives the status instead and exitProcess returns.
+// Ends the program with `status`, the one way out for every cause (the close
+// question's "Ja", the last window closed, SIGTERM and SIGINT): it marks the
+// process as ending, so that no new work starts and an exchange under way is
+// cancelled, and makes the event loop return `status`. The application main
+// function then stops the background work and lets the application go
+// normally. Returns at once. While a test handler is installed the handler
+// receives the status instead and nothing else happens.
 void exitProcess(int status);
 
 // Tests: observe exitProcess without ending the test; an empty function

@@ -12,8 +12,9 @@ struct OpenStore {
 };
 
 // NSS stays initialised until the process ends; later imports reuse it.
+// Never destroyed: the URL session's thread reads it during an import.
 OpenStore& openStoreState() {
-    static OpenStore state;
+    static OpenStore& state = *new OpenStore;
     return state;
 }
 
@@ -57,10 +58,6 @@ OSStatus writableKeySlot(UniqueSlot& slot) {
         // one (the empty one, as `certutil -N --empty-password` sets) every
         // key import fails with SEC_ERROR_PKCS12_UNABLE_TO_IMPORT_KEY.
         if (PK11_InitPin(slot.get(), nullptr, "") != SECSuccess) return lastNssStatus();
-    }
-    if (PK11_NeedLogin(slot.get()) && !PK11_IsLoggedIn(slot.get(), nullptr) &&
-        PK11_CheckUserPassword(slot.get(), "") != SECSuccess) {
-        return errImportStoreHasPassword;
     }
     return errSecSuccess;
 }

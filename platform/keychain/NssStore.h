@@ -22,10 +22,9 @@ OSStatus lastNssStatus();
 // "sql:" and the folder of the open store.
 const std::string& openStoreName();
 
-// The open store's key slot, ready for writing: a new database gets the empty
-// password; a database protected by a password or opened read-only is
-// refused here, before anything is written, instead of failing half-way or
-// asking for a password.
+// The open store's key slot, ready for writing once logged in (StoreLogin): a
+// new database gets the empty password; a database opened read-only is
+// refused here, before anything is written, instead of failing half-way.
 [[nodiscard]] OSStatus writableKeySlot(UniqueSlot& slot);
 
 }  // namespace platform::keychain

@@ -6,30 +6,42 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/core/ProcessEnding.h"
 #include "platform/keychain/IdentityItem.h"
 #include "platform/keychain/ImportUndo.h"
 #include "platform/keychain/NssStore.h"
 #include "platform/keychain/Pkcs12Decoder.h"
 #include "platform/keychain/StoreLocation.h"
+#include "platform/keychain/StoreLock.h"
+#include "platform/keychain/StoreLogin.h"
 
 namespace platform {
 namespace {
 
 using namespace keychain;
 
-// One import at a time: NSS's initialisation is process-wide, and an import
-// notes the store's contents before it writes so that it can undo a failure.
+// One import at a time in this process: NSS's initialisation is
+// process-wide, and an import notes the store's contents before it writes so
+// that it can undo a failure. Other processes are kept out by the StoreLock.
+// Never destroyed, like the open store it guards.
 std::mutex& importLock() {
-    static std::mutex lock;
+    static std::mutex& lock = *new std::mutex;
     return lock;
 }
 
-OSStatus openStoreForImport(UniqueSlot& slot) {
+// Opens the store once no other process is writing to it and logs in to it;
+// `storeLock` then keeps other installers out until the import is done.
+OSStatus openStoreForImport(std::optional<StoreLock>& storeLock, UniqueSlot& slot,
+                            std::optional<StoreLogin>& login) {
     const std::optional<StoreFolder> folder = locateStore();
     if (!folder) return errImportNoStore;
     if (const OSStatus status = prepareStoreFolder(*folder); status != errSecSuccess) return status;
+    storeLock.emplace(folder->path);
+    if (const OSStatus status = storeLock->take(); status != errSecSuccess) return status;
     if (const OSStatus status = openStore(folder->path); status != errSecSuccess) return status;
-    return writableKeySlot(slot);
+    if (const OSStatus status = writableKeySlot(slot); status != errSecSuccess) return status;
+    login.emplace(slot.get());
+    return login->logIn(*storeLock, folder->path.string());
 }
 
 OSStatus importIdentities(Pkcs12Decoder& decoder, PK11SlotInfo* slot,
@@ -72,10 +84,21 @@ OSStatus SecPKCS12Import(const std::optional<std::string>& bytes, const ImportOp
     if (!password) return errImportPassphraseNotUtf8;
 
     const std::lock_guard<std::mutex> lock(importLock());
+    // Nothing new is written once the program ends; an import that has begun
+    // (it holds the lock) finishes first.
+    if (processIsEnding()) return errImportProcessEnding;
+    // Let go of in the reverse order: logged out, then the store let go of.
+    std::optional<StoreLock> storeLock;
     UniqueSlot slot;
-    if (const OSStatus status = openStoreForImport(slot); status != errSecSuccess) return status;
+    std::optional<StoreLogin> login;
+    if (const OSStatus status = openStoreForImport(storeLock, slot, login);
+        status != errSecSuccess) {
+        return status;
+    }
     Pkcs12Decoder decoder(slot.get(), std::move(*password));
     if (const OSStatus status = decoder.decode(*bytes); status != errSecSuccess) return status;
+    // The user may have ended the program while asked for the store's password.
+    if (processIsEnding()) return errImportProcessEnding;
     return importIdentities(decoder, slot.get(), items);
 }
 
@@ -86,11 +109,13 @@ std::string importStatusText(OSStatus status) {
         {errImportPassphraseNotUtf8, "passphrase is not UTF-8"},
         {errImportNoStore, "store folder missing"},
         {errImportStoreOfOtherUser, "store belongs to another user"},
-        {errImportStoreHasPassword, "store is protected by a password"},
+        {errImportStorePasswordNotGiven, "store password not given"},
         {errImportStoreReadOnly, "store is read-only"},
         {errImportNoIdentity, "bundle holds no certificate with its key"},
         {errImportIncomplete, "store lacks the identity after the import"},
         {errImportFailed, "NSS failed without an error code"},
+        {errImportStoreInUse, "store is in use by another program"},
+        {errImportProcessEnding, "the program is ending"},
     };
     const char* name = PR_ErrorToName(status);
     for (const auto& [own, text] : kOwnStatuses) {

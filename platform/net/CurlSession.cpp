@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/ProcessEnding.h"
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/UrlSession.h"
 
@@ -26,7 +28,9 @@ struct CurlMultiDeleter {
 };
 
 // One background thread drives a curl multi handle for every exchange of the
-// process. Handlers run on that thread, one at a time.
+// process. Handlers run on that thread, one at a time. The session is never
+// destroyed: its thread ends only through stop(), so nothing it uses depends
+// on the order in which static objects go at exit.
 class CurlSession final : public URLSession {
 public:
     CurlSession() {
@@ -42,22 +46,29 @@ public:
         thread_ = std::thread([this] { run(); });
     }
 
-    ~CurlSession() override {
+    // Stops the thread and joins it once it has left a handler that may be
+    // running (an import finishes rather than stopping half-way). False when
+    // the thread is still busy after `wait`; it is then left running.
+    bool stop(std::chrono::milliseconds wait) {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
         wake();
-        thread_.join();
-        // Exchanges still under way end with the process; their handlers are
-        // not called.
-        for (auto& [easy, transfer] : active_) curl_multi_remove_handle(multi_.get(), easy);
+        {
+            std::unique_lock lock(mutex_);
+            if (!ended_.wait_for(lock, wait, [this] { return threadEnded_; })) return false;
+        }
+        if (thread_.joinable()) thread_.join();
+        return true;
     }
 
     std::shared_ptr<URLSessionDataTask> dataTaskWithRequest(URLRequest request,
                                                             DataTaskHandler handler) override;
 
     void enqueue(std::unique_ptr<CurlTransfer> transfer) {
+        // No new exchange once the program ends; its handler is not called.
+        if (processIsEnding()) return;
         {
             std::lock_guard lock(mutex_);
             pending_.push_back(std::move(transfer));
@@ -79,13 +90,16 @@ private:
             std::vector<std::unique_ptr<CurlTransfer>> batch;
             {
                 std::lock_guard lock(mutex_);
-                if (stopping_) return;
+                if (stopping_ || processIsEnding()) break;
                 batch.swap(pending_);
             }
             for (auto& transfer : batch) start(std::move(transfer));
             if (multi_) {
                 int running = 0;
                 (void)curl_multi_perform(multi_.get(), &running);
+                // An exchange cancelled because the program ends reports
+                // nothing: its run is abandoned.
+                if (processIsEnding()) break;
                 finishDone();
                 (void)curl_multi_poll(multi_.get(), nullptr, 0,
                                       active_.empty() ? kQuietWaitMs : kIdleCheckMs, nullptr);
@@ -94,6 +108,12 @@ private:
                 wakeup_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
             }
         }
+        // Exchanges still under way are dropped; their handlers are not called.
+        for (auto& [easy, transfer] : active_) (void)curl_multi_remove_handle(multi_.get(), easy);
+        active_.clear();
+        std::lock_guard lock(mutex_);
+        threadEnded_ = true;
+        ended_.notify_all();
     }
 
     void start(std::unique_ptr<CurlTransfer> transfer) {
@@ -136,7 +156,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wakeup_;  // only without a multi handle
+    std::condition_variable ended_;
     bool stopping_ = false;
+    bool threadEnded_ = false;
     std::vector<std::unique_ptr<CurlTransfer>> pending_;
 
     // Session thread only.
@@ -169,11 +191,24 @@ std::shared_ptr<URLSessionDataTask> CurlSession::dataTaskWithRequest(URLRequest 
     return std::make_shared<CurlDataTask>(*this, std::move(request), std::move(handler));
 }
 
+// Set once the shared session exists, so that ending the program does not
+// make one only to stop it.
+std::atomic<CurlSession*> madeSession{nullptr};
+
 }  // namespace
 
 URLSession& URLSession::sharedSession() {
-    static CurlSession session;
+    static CurlSession& session = []() -> CurlSession& {
+        auto* made = new CurlSession;
+        madeSession.store(made);
+        return *made;
+    }();
     return session;
+}
+
+bool URLSession::invalidateSharedSession(std::chrono::milliseconds wait) {
+    CurlSession* session = madeSession.load();
+    return session == nullptr || session->stop(wait);
 }
 
 }  // namespace platform

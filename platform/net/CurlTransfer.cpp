@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/ProcessEnding.h"
 #include "platform/core/Settings.h"
 
 namespace platform::net_detail {
@@ -147,6 +148,8 @@ int CurlTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, c
     // An idle time-out, not a limit on the whole exchange: any movement of the
     // byte counts starts the interval anew. (CURLOPT_LOW_SPEED_* averages over
     // seconds and fires late; CURLOPT_TIMEOUT would cut off slow large replies.)
+    // The program is ending: the exchange is abandoned at once.
+    if (processIsEnding()) return 1;
     auto* transfer = static_cast<CurlTransfer*>(self);
     const curl_off_t counts[4] = {dlTotal, dlNow, ulTotal, ulNow};
     const auto now = std::chrono::steady_clock::now();

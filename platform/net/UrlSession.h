@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -93,6 +94,12 @@ public:
 class URLSession {
 public:
     static URLSession& sharedSession();
+    // Ends the shared session for good, when one was made: exchanges under
+    // way are cancelled and no new one starts, without their handlers being
+    // called; a handler already running is let finish. True once the
+    // session's thread has ended (or there was none); false when it is still
+    // inside a handler after `wait`. Main thread, as the program ends.
+    static bool invalidateSharedSession(std::chrono::milliseconds wait);
     virtual ~URLSession() = default;
     virtual std::shared_ptr<URLSessionDataTask> dataTaskWithRequest(URLRequest request,
                                                                     DataTaskHandler handler) = 0;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -244,8 +245,10 @@ class BrokenInterfaceFileTest : public testing::TestWithParam<BrokenFile> {};
 TEST_P(BrokenInterfaceFileTest, StopsStartUpWithAMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const BrokenFile& row = GetParam();
-    testing_support::TempDir dir;
-    const QString path = QString::fromStdString((dir.path() / "Broken.ui").string());
+    // The death test's child runs this body again and leaves through
+    // std::exit, past every destructor: it removes its own folder first.
+    std::optional<testing_support::TempDir> dir(std::in_place);
+    const QString path = QString::fromStdString((dir->path() / "Broken.ui").string());
     QFile fixture(kFixture);
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(fixture.readAll());
@@ -261,6 +264,7 @@ TEST_P(BrokenInterfaceFileTest, StopsStartUpWithAMessage) {
         {
             const int status = runApplication(path);
             std::fprintf(stderr, "events: %zu\n", events.size());
+            dir.reset();
             std::exit(status);
         },
         testing::ExitedWithCode(1),

@@ -246,6 +246,49 @@ TEST_F(CertificateChain, AForgedIssuerSignatureFails) {
     EXPECT_NE(text.find("\r\n  --verify\r\n"), std::string::npos) << text;
 }
 
+// Two CAs that certify each other, as cross-signed roots do: the chain
+// builder goes round the pair until its depth limit. The leaf and the chain
+// up to the loop are what the issued certificate needs.
+class CrossSignedCaPair : public CertificateChain {
+protected:
+    void SetUp() override {
+        CertificateChain::SetUp();
+        otherKey_ = crypto_test::newEcKey();
+        const auto selfSigned = CertificateSpec("Test Other CA", otherKey_.get()).ca().issue();
+        issuingByOther_ = CertificateSpec("Test Issuing CA", intermediateKey_.get())
+                              .issuedBy(selfSigned, otherKey_.get())
+                              .ca()
+                              .issue();
+        otherByIssuing_ = CertificateSpec("Test Other CA", otherKey_.get())
+                              .issuedBy(intermediate_, intermediateKey_.get())
+                              .ca()
+                              .issue();
+    }
+
+    std::shared_ptr<platform::PrivateKey> otherKey_;
+    std::shared_ptr<X509> issuingByOther_, otherByIssuing_;
+};
+
+TEST_F(CrossSignedCaPair, ChainStopsWhereItWouldGoRound) {
+    testing_support::ScopedEnv setting(kCaFileSetting,
+                                       caFile({issuingByOther_.get(), otherByIssuing_.get()}));
+    EXPECT_EQ(chainOf(leaf().issue().get()),
+              (std::vector<std::string>{"/CN=Jansen", "/CN=Test Issuing CA", "/CN=Test Other CA"}));
+}
+
+TEST_F(CrossSignedCaPair, AForgedLeafStillFails) {
+    const auto forger = crypto_test::newEcKey();
+    testing_support::ScopedEnv setting(kCaFileSetting,
+                                       caFile({issuingByOther_.get(), otherByIssuing_.get()}));
+    Certificate reader;
+    ASSERT_TRUE(reader.loadFromBase64(crypto_test::base64(
+        crypto_test::der(leaf().issuedBy(issuingByOther_, forger.get()).issue().get()))));
+    EXPECT_EQ(reader.buildChain(), nullptr);
+    EXPECT_FALSE(reader.lastCallSucceeded());
+    EXPECT_NE(reader.errorText().find("error: certificate signature failure"), std::string::npos)
+        << reader.errorText();
+}
+
 TEST_F(CertificateChain, AnUnreadableCaFileIsReported) {
     const std::string missing = (dir_.path() / "missing.pem").string();
     testing_support::ScopedEnv setting(kCaFileSetting, missing);

@@ -172,7 +172,12 @@ bool hasTool(const std::string& name) {
 }
 
 std::string quoted(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
+    // Appended piece by piece: GCC 12 at -O3 takes "'" + string for an
+    // overlapping copy (a false -Wrestrict inside libstdc++).
+    std::string text = "'";
+    text += path.string();
+    text += '\'';
+    return text;
 }
 
 }  // namespace crypto_test

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "tests/e2e/InstallerProcess.h"
 #include "tests/e2e/VirtualDisplay.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ServiceTestEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempNssDatabase.h"
@@ -246,6 +248,111 @@ TEST_F(InstallerEndToEndTest, TheStateDumpSurvivesASignalFloodAndKeepsItsFilesPr
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
             << file;
     }
+}
+
+// A store protected by a password, made with certutil -N -f: the program asks
+// for the password in its own dialog while the run waits.
+class StorePasswordEndToEndTest : public InstallerEndToEndTest {
+protected:
+    static constexpr const char* kPassword = "Geheim-2026";
+
+    void SetUp() override {
+        InstallerEndToEndTest::SetUp();
+        if (IsSkipped()) return;
+        std::filesystem::create_directory(storeDir_);
+        std::ofstream(passwordFile_) << kPassword << "\n";
+        int status = 0;
+        const std::string output =
+            testing_support::runCommand("certutil -N -d 'sql:" + storeDir_.string() + "' -f '" +
+                                            passwordFile_.string() + "' 2>&1",
+                                        &status);
+        ASSERT_EQ(status, 0) << output;
+        storeSetting_.emplace("CERTIFICAAT_INSTALLER_STORE", "sql:" + storeDir_.string());
+    }
+
+    static bool asksForPassword(const WindowState& state, bool toldWrong) {
+        const WidgetState* wrong = state.named("storePasswordWrong");
+        return state.shows("storePassword") && state.button("OK") && state.button("Annuleren") &&
+               state.shows("storePasswordText") && (wrong && wrong->visible) == toldWrong;
+    }
+
+    // Waits for the question, types `password` into its field and presses OK.
+    void answer(const std::string& password, bool toldWrong) {
+        const std::optional<WindowState> question =
+            waitFor([toldWrong](const WindowState& s) { return asksForPassword(s, toldWrong); });
+        ASSERT_TRUE(question);
+        const WidgetState* text = question->named("storePasswordText");
+        EXPECT_NE(text->text.find(storeDir_.string()), std::string::npos) << text->text;
+        click(*question->named("storePassword"));
+        xdotool("type --delay 5 '" + password + "'");
+        const std::optional<WindowState> typed = waitFor([&password](const WindowState& s) {
+            const WidgetState* field = s.named("storePassword");
+            return field && field->text.size() >= password.size();
+        });
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(typed->named("storePassword")->text.find(password), std::string::npos)
+            << "the password is shown";
+        click(*typed->button("OK"));
+    }
+
+    std::string keysWithPassword() {
+        return testing_support::runCommand("certutil -K -d 'sql:" + storeDir_.string() + "' -f '" +
+                                           passwordFile_.string() + "' 2>&1");
+    }
+
+    // Every file of the store with its bytes.
+    std::string storeBytes() {
+        return testing_support::runCommand("cd '" + storeDir_.string() +
+                                           "' && ls -lA --time-style=+ && sha256sum *");
+    }
+
+    std::filesystem::path storeDir_ = work_.path() / "protected-nssdb";
+    std::filesystem::path passwordFile_ = work_.path() / "store-password";
+    std::optional<testing_support::ScopedEnv> storeSetting_;
+};
+
+TEST_F(StorePasswordEndToEndTest, RightPasswordInstalls) {
+    putOnClipboard(kUser + "|" + kCode);
+    startInstaller();
+    answer(kPassword, false);
+    const std::optional<WindowState> state = waitFor(showsSuccess);
+    ASSERT_TRUE(state);
+    saveScreenshot("store-password-success");
+    EXPECT_NE(keysWithPassword().find(kUser), std::string::npos) << keysWithPassword();
+    closeFromResultView(*state);
+}
+
+TEST_F(StorePasswordEndToEndTest, WrongPasswordAsksAgain) {
+    putOnClipboard(kUser + "|" + kCode);
+    startInstaller();
+    answer("verkeerd", false);
+    answer(kPassword, true);
+    const std::optional<WindowState> state = waitFor(showsSuccess);
+    ASSERT_TRUE(state);
+    EXPECT_NE(keysWithPassword().find(kUser), std::string::npos) << keysWithPassword();
+    closeFromResultView(*state);
+}
+
+TEST_F(StorePasswordEndToEndTest, CancelLeavesTheStoreAsItWas) {
+    const std::string before = storeBytes();
+    putOnClipboard(kUser + "|" + kCode);
+    startInstaller();
+    const std::optional<WindowState> question =
+        waitFor([](const WindowState& s) { return asksForPassword(s, false); });
+    ASSERT_TRUE(question);
+    // Asked again: the dump that first saw the dialog may have taken the
+    // screen before the dialog was drawn.
+    ASSERT_TRUE(waitFor([](const WindowState& s) { return asksForPassword(s, false); }));
+    saveScreenshot("store-password-question");
+    click(*question->button("Annuleren"));
+
+    const std::optional<WindowState> state = waitFor([](const WindowState& s) {
+        return s.shows("view3") && s.shows("errorInstall") && !s.shows("storePassword");
+    });
+    ASSERT_TRUE(state);
+    EXPECT_EQ(storeBytes(), before) << "the store changed";
+    EXPECT_EQ(keysWithPassword().find(kUser), std::string::npos) << keysWithPassword();
+    EXPECT_TRUE(service_->standin().requests(Endpoint::Finish).empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -88,21 +89,27 @@ const WidgetState* WindowState::button(const std::string& text) const {
 }
 
 InstallerProcess::InstallerProcess(const std::string& program, const std::string& display,
-                                   const std::filesystem::path& workDir)
+                                   const std::filesystem::path& workDir,
+                                   const std::vector<std::string>& extraEnvironment)
     : dumpDir_(workDir / "state"), outputFile_(workDir / "installer.log") {
     std::filesystem::create_directories(dumpDir_);
+    std::vector<std::string> replaced = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+    for (const std::string& extra : extraEnvironment) {
+        replaced.push_back(extra.substr(0, extra.find('=') + 1));
+    }
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable(*entry);
-        if (variable.rfind("DISPLAY=", 0) == 0 || variable.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            variable.rfind("QT_QPA_PLATFORM=", 0) == 0) {
-            continue;
-        }
+        const auto isReplaced = [&variable](const std::string& name) {
+            return variable.rfind(name, 0) == 0;
+        };
+        if (std::any_of(replaced.begin(), replaced.end(), isReplaced)) continue;
         environment.push_back(variable);
     }
     environment.push_back("DISPLAY=" + display);
     environment.push_back("QT_QPA_PLATFORM=xcb");
     environment.push_back("CERTIFICAAT_INSTALLER_STATE_DUMP=" + dumpDir_.string());
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
@@ -124,6 +131,10 @@ InstallerProcess::~InstallerProcess() {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
+}
+
+void InstallerProcess::signal(int signal) const {
+    ::kill(pid_, signal);
 }
 
 bool InstallerProcess::running() {

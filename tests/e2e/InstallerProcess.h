@@ -33,12 +33,14 @@ struct WindowState {
 };
 
 // The installer, started as a user would start it, on the given X display,
-// with the settings of the test's environment and its state dump switched on
-// (the program writes it to a folder of the test on request).
+// with the settings of the test's environment (and `extraEnvironment`,
+// "NAME=value" each) and its state dump switched on (the program writes it to
+// a folder of the test on request).
 class InstallerProcess {
 public:
     InstallerProcess(const std::string& program, const std::string& display,
-                     const std::filesystem::path& workDir);
+                     const std::filesystem::path& workDir,
+                     const std::vector<std::string>& extraEnvironment = {});
     ~InstallerProcess();  // kills the program when it still runs
     InstallerProcess(const InstallerProcess&) = delete;
     InstallerProcess& operator=(const InstallerProcess&) = delete;
@@ -50,10 +52,12 @@ public:
     // The exit status; nullopt when the program still runs after `limit` or
     // was ended by a signal.
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
+    // Sends `signal` to the program.
+    void signal(int signal) const;
+    pid_t pid() const { return pid_; }
     // The screen as the last state dump saw it.
     std::filesystem::path screenshot() const { return dumpDir_ / "screen.png"; }
     std::filesystem::path stateFile() const { return dumpDir_ / "state.txt"; }
-    pid_t pid() const { return pid_; }
     // What the program wrote to stdout and stderr.
     std::string output() const;
 

@@ -5,7 +5,9 @@
 // identity is left behind by a run reported as failed.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +39,7 @@ using testing_support::runCommand;
 // The store a row breaks, and what keeps it broken while the run lasts.
 struct BrokenStore {
     fs::path folder;
+    fs::path watched;          // what must not change, when not the folder itself
     std::string passwordFile;  // for looking into a store that has a password
     std::unique_ptr<TmpfsMount> mount;
 };
@@ -53,10 +56,21 @@ struct StoreFaultRow {
     // (the test then skips), or the empty text.
     std::function<std::string(BrokenStore&, const fs::path& scratch, const MountNamespace&)>
         arrange;
+    // The details line after "Kan certificaat niet opslaan"; "{store}" stands
+    // for the store's folder.
+    std::string cause;
     // Another process holds the store's write lock while the run lasts
     // (taken after the snapshot, which certutil could not read through it).
     bool lockedDuringRun = false;
 };
+
+std::string withStore(std::string text, const fs::path& folder) {
+    const std::string placeholder = "{store}";
+    if (const auto at = text.find(placeholder); at != std::string::npos) {
+        text.replace(at, placeholder.size(), folder.string());
+    }
+    return text;
+}
 
 void PrintTo(const StoreFaultRow& row, std::ostream* out) {
     *out << row.name;
@@ -95,7 +109,8 @@ const StoreFaultRow kStoreFaults[] = {
          }
          if (!store.mount->makeReadOnly()) return std::string("cannot remount read-only");
          return std::string();
-     }},
+     },
+     "De certificaatopslag is alleen-lezen ({store})."},
     // Another program writing to the store holds its lock for the whole run.
     {"LockedByAnotherProcess",
      [](BrokenStore& store, const fs::path& scratch, const MountNamespace&) {
@@ -103,6 +118,8 @@ const StoreFaultRow kStoreFaults[] = {
          makeDatabase(store.folder);
          return std::string();
      },
+     "De certificaatopslag is in gebruik door een ander programma; sluit dat programma en "
+     "probeer het opnieuw.",
      true},
     {"Damaged",
      [](BrokenStore& store, const fs::path& scratch, const MountNamespace&) {
@@ -113,7 +130,9 @@ const StoreFaultRow kStoreFaults[] = {
          for (char& byte : noise) byte = static_cast<char>(generator() & 0xFF);
          std::ofstream(store.folder / "cert9.db", std::ios::binary | std::ios::trunc) << noise;
          return std::string();
-     }},
+     },
+     "De certificaatopslag is beschadigd en kan niet worden gelezen ({store})."},
+    // Nobody answers the password question in this process.
     {"ProtectedByAPassword",
      [](BrokenStore& store, const fs::path& scratch, const MountNamespace&) {
          store.folder = scratch / "nssdb";
@@ -121,7 +140,8 @@ const StoreFaultRow kStoreFaults[] = {
          std::ofstream(store.passwordFile) << "geheim\n";
          makeDatabase(store.folder, store.passwordFile);
          return std::string();
-     }},
+     },
+     "Het wachtwoord van de certificaatopslag is niet gegeven of was onjuist."},
     // The disk fills up while the identity is written.
     {"FullDisk",
      [](BrokenStore& store, const fs::path& scratch, const MountNamespace& mounts) {
@@ -130,7 +150,34 @@ const StoreFaultRow kStoreFaults[] = {
          }
          if (!store.mount->fillUpTo(0)) return std::string("cannot fill the tmpfs");
          return std::string();
-     }},
+     },
+     "De schijf van de certificaatopslag is vol ({store})."},
+    // A store setting naming a folder that is not there: never created.
+    {"FolderMissing",
+     [](BrokenStore& store, const fs::path& scratch, const MountNamespace&) {
+         store.folder = scratch / "nssdb";
+         store.watched = scratch;
+         return std::string();
+     },
+     "De map van de certificaatopslag bestaat niet ({store})."},
+    {"PathIsAFile",
+     [](BrokenStore& store, const fs::path& scratch, const MountNamespace&) {
+         store.folder = scratch / "nssdb";
+         store.watched = scratch;
+         std::ofstream(store.folder) << "geen database\n";
+         return std::string();
+     },
+     "De certificaatopslag is een bestand in plaats van een map ({store})."},
+    // Run as root with another user's store named: nothing may be written.
+    {"OfAnotherUser",
+     [](BrokenStore& store, const fs::path& scratch, const MountNamespace&) {
+         if (geteuid() != 0) return std::string("only root can make a folder of another user");
+         store.folder = scratch / "nssdb";
+         makeDatabase(store.folder);
+         if (chown(store.folder.c_str(), 65534, 65534) != 0) return std::string("chown failed");
+         return std::string();
+     },
+     "De certificaatopslag is van een andere gebruiker ({store})."},
 };
 
 class StoreFault : public ::testing::TestWithParam<StoreFaultRow> {
@@ -149,7 +196,9 @@ TEST_P(StoreFault, RunFailsAndLeavesTheStoreAsItWas) {
     }
     const testing_support::ScopedEnv setting("CERTIFICAAT_INSTALLER_STORE",
                                              "sql:" + store.folder.string());
-    const StoreSnapshot before = snapshotOf(store.folder, store.passwordFile);
+    const testing_support::ScopedEnv shortWait("CERTIFICAAT_INSTALLER_STORE_WAIT", "0.5");
+    const fs::path watched = store.watched.empty() ? store.folder : store.watched;
+    const StoreSnapshot before = snapshotOf(watched, store.passwordFile);
     RequestHelper::certificateLabel = "vorige-15MEI26-1";
     std::optional<keychain_test::ForeignLock> lock;
     if (GetParam().lockedDuringRun) {
@@ -168,10 +217,18 @@ TEST_P(StoreFault, RunFailsAndLeavesTheStoreAsItWas) {
     EXPECT_EQ(service_testing::withoutLineBreaks(outcome.message), issued.base64Der);
     EXPECT_EQ(outcome.detailsLines,
               (std::vector<std::string>{"Kan certificaat niet opslaan",
+                                        withStore(GetParam().cause, store.folder),
                                         "Uw certificaat kon niet worden geïnstalleerd."}));
     EXPECT_EQ(outcome.progressSteps, 2);
     EXPECT_EQ(RequestHelper::certificateLabel, std::optional<std::string>(""));
-    EXPECT_EQ(snapshotOf(store.folder, store.passwordFile), before) << "the store changed";
+    EXPECT_EQ(snapshotOf(watched, store.passwordFile), before) << "the store changed";
+    // The system log names the status and the store, for whoever helps the user.
+    const std::vector<std::string> lines = log.lines();
+    const auto failureLine = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("Import failed: ");
+    });
+    ASSERT_NE(failureLine, lines.end());
+    EXPECT_TRUE(failureLine->ends_with("; store: " + store.folder.string())) << *failureLine;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, StoreFault, ::testing::ValuesIn(kStoreFaults),

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "platform/keychain/Pkcs12Import.h"
 #include "tests/keychain/BundleMaker.h"
@@ -145,8 +146,8 @@ const FailureRow kFailures[] = {
          return std::string();
      },
      platform::errImportNoStore},
-    // Refused up front instead of asking for the password or failing when
-    // the key is written.
+    // Nobody to ask for the store's password in this process: refused
+    // before anything is written.
     {"StoreWithPassword",
      [](FailingCall& call, auto&, testing_support::TempDir& scratch) {
          const fs::path folder = scratch.path() / "nssdb";
@@ -163,7 +164,7 @@ const FailureRow kFailures[] = {
          call.watchedFolder = folder;
          return std::string();
      },
-     platform::errImportStoreHasPassword},
+     platform::errImportStorePasswordNotGiven},
     {"DamagedStore",
      [](FailingCall& call, auto&, auto&) {
          std::ofstream(call.watchedFolder / "cert9.db", std::ios::trunc) << randomBytes(8192);
@@ -248,23 +249,46 @@ TEST_F(KeychainImportInterrupted, KeyWrittenBeforeAFailedCertificateIsTakenBack)
     EXPECT_EQ(keysInStore(store.dir()), 1) << storeListing(store.dir());
 }
 
-// Another program holds the database's write lock: NSS gives up opening the
-// store after its own busy time-out, and a later import, once the lock is
-// gone, opens it after all.
-TEST_F(KeychainImportInterrupted, LockedStoreFailsUntilTheLockIsGone) {
+// Another program holds the database's write lock for longer than the
+// import waits: the store is reported in use, and a later import, once the
+// lock is gone, goes through.
+TEST_F(KeychainImportInterrupted, StoreLockedLongerThanTheWaitIsInUse) {
     const Bundle bundle = bundles.make({});
     const std::string listingBefore = storeListing(store.dir());
     ForeignLock lock(store.dir() / "cert9.db");
     ASSERT_TRUE(lock.held()) << "could not lock cert9.db from a child process";
 
-    const ImportResult whileLocked = importBundle(bundle.bytes);
+    ImportResult whileLocked;
+    {
+        const testing_support::ScopedEnv shortWait("CERTIFICAAT_INSTALLER_STORE_WAIT", "0.2");
+        whileLocked = importBundle(bundle.bytes);
+    }
     lock.release();
 
-    EXPECT_NE(whileLocked.status, errSecSuccess);
+    EXPECT_EQ(whileLocked.status, platform::errImportStoreInUse)
+        << importStatusText(whileLocked.status);
     EXPECT_TRUE(whileLocked.items.empty());
     EXPECT_EQ(storeListing(store.dir()), listingBefore);
     const ImportResult afterwards = importBundle(bundle.bytes);
     EXPECT_EQ(afterwards.status, errSecSuccess) << importStatusText(afterwards.status);
+}
+
+// A write lock that goes away while the import waits (the default wait is
+// far longer than the lock is held) is waited for, not failed.
+TEST_F(KeychainImportInterrupted, StoreLockedForAMomentIsWaitedFor) {
+    const Bundle bundle = bundles.make({});
+    ForeignLock lock(store.dir() / "cert9.db");
+    ASSERT_TRUE(lock.held()) << "could not lock cert9.db from a child process";
+    std::thread releaser([&lock] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        lock.release();
+    });
+
+    const ImportResult result = importBundle(bundle.bytes);
+    releaser.join();
+
+    EXPECT_EQ(result.status, errSecSuccess) << importStatusText(result.status);
+    EXPECT_EQ(keysInStore(store.dir()), 1) << storeListing(store.dir());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/core/ProcessEnding.h"
 #include "platform/keychain/Pkcs12Import.h"
 #include "tests/keychain/BundleMaker.h"
 #include "tests/keychain/ImportHelpers.h"
@@ -100,6 +101,20 @@ TEST_F(KeychainImport, SameBundleTwiceAddsNoDuplicate) {
     EXPECT_EQ(second.label(), first.label());
     EXPECT_EQ(certificatesInStore(store.dir()).size(), 2u) << storeListing(store.dir());
     EXPECT_EQ(keysInStore(store.dir()), 1) << storeListing(store.dir());
+}
+
+// The ending mark stays set for the rest of the process; ctest runs every test
+// in a process of its own.
+TEST_F(KeychainImport, NothingIsWrittenOnceTheProgramEnds) {
+    const Bundle bundle = bundles.make({});
+    platform::markProcessEnding();
+
+    const ImportResult result = importBundle(bundle.bytes);
+
+    EXPECT_EQ(result.status, platform::errImportProcessEnding) << importStatusText(result.status);
+    EXPECT_TRUE(result.items.empty());
+    EXPECT_TRUE(certificatesInStore(store.dir()).empty()) << storeListing(store.dir());
+    EXPECT_EQ(keysInStore(store.dir()), 0) << storeListing(store.dir());
 }
 
 // A second run for the same user: a new key and certificate with the same

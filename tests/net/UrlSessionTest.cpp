@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/core/ProcessEnding.h"
 #include "platform/net/UrlSession.h"
 #include "tests/support/ScopedEnv.h"
 #include "tools/standin-service/StandinService.h"
@@ -63,6 +64,12 @@ public:
             ADD_FAILURE() << "the handler was not called within " << limit.count() << " ms";
         }
         return state_->completion;
+    }
+
+    // How often the handler has run so far.
+    int calls() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->completion.calls;
     }
 
 private:
@@ -214,6 +221,24 @@ TEST_F(UrlSessionTest, ServerThatGoesQuietTimesOutAfterTheInterval) {
 
     expectError(completion, URLErrorKind::TimedOut, "time-out");
     EXPECT_GE(elapsed, 900ms) << "fired before the interval had passed";
+}
+
+// The ending mark stays set for the rest of the process; ctest runs every test
+// in a process of its own.
+TEST_F(UrlSessionTest, EndingTheProgramCancelsExchangesWithoutTheirHandlers) {
+    service_.setAnswer(standin::Endpoint::Request, {standin::Answer::Kind::Stall});
+    const Task stalled(formPost("x=1"));
+    ASSERT_TRUE(service_.waitForRequests(1, 20s));
+
+    platform::markProcessEnding();
+    const Task late(formPost("x=2"));
+    ASSERT_TRUE(platform::URLSession::invalidateSharedSession(5s))
+        << "the session's thread did not end";
+
+    // Joined: neither handler can run any more, and nothing more went out.
+    EXPECT_EQ(stalled.calls(), 0);
+    EXPECT_EQ(late.calls(), 0);
+    EXPECT_EQ(service_.requests().size(), 1u);
 }
 
 TEST_F(UrlSessionTest, SlowButSteadyReplyIsNotCutOff) {

@@ -61,9 +61,12 @@ TEST_F(CertificateInstall, WithoutAKeyTheBundleFailsAndNothingIsStored) {
     RequestHelper::certificateLabel = "";
     EXPECT_FALSE(RequestHelper::storeClientPfx());
     EXPECT_EQ(RequestHelper::certificateLabel, std::optional<std::string>(""));
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Import failed: -1 no bundle bytes; store: " +
+                                                    store.dir().string()});
     service_testing::drainMainQueue(loop);
-    EXPECT_EQ(notes.detailsLines(), std::vector<std::string>{"Kan certificaat niet opslaan"});
+    EXPECT_EQ(notes.detailsLines(),
+              (std::vector<std::string>{"Kan certificaat niet opslaan",
+                                        "Het ontvangen certificaat kon niet worden verwerkt."}));
     for (const auto& note : notes.seen()) {
         EXPECT_TRUE(note.onMainThread);
         EXPECT_TRUE(note.fromService);

@@ -17,10 +17,12 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "platform/core/MainQueue.h"
+#include "platform/core/ProcessEnding.h"
 #include "platform/gui/Alert.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/DateFormatter.h"
@@ -294,10 +296,24 @@ TEST(ExitProcess, TheTestHandlerReceivesTheStatusInsteadOfAnEnd) {
     EXPECT_EQ(recorder.statuses(), (std::vector<int>{0, 7}));
 }
 
-TEST(ExitProcessDeathTest, EndsTheProcessWithTheStatusWithoutATestHandler) {
+// In a child process: the ending mark stays set for the rest of a process.
+// Called from inside a modal question, exitProcess returns, and the question's
+// loop and the application's loop both end, the latter with the status; the
+// process then carries on to end normally, marked as ending.
+TEST(ExitProcessDeathTest, MarksTheEndAndLeavesEveryEventLoopWithTheStatus) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(platform::gui::exitProcess(0), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(platform::gui::exitProcess(3), ::testing::ExitedWithCode(3), "");
+    const auto endFromAQuestion = [] {
+        if (platform::processIsEnding()) std::_Exit(101);
+        QTimer::singleShot(0, [] {
+            QMessageBox question;
+            QTimer::singleShot(0, [] { platform::gui::exitProcess(3); });
+            question.exec();
+        });
+        const int status = QApplication::exec();
+        // Without the application's teardown, which the test process makes.
+        std::_Exit(platform::processIsEnding() ? status : 100);
+    };
+    EXPECT_EXIT(endFromAQuestion(), ::testing::ExitedWithCode(3), "");
 }
 
 // --- Dates ------------------------------------------------------------------
