@@ -1,5 +1,8 @@
 #include "bench/ByHand.h"
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -16,9 +19,21 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
+// The script's key generation, from the start and end it wrote down.
+Clock::duration keyGenerationTime(const std::filesystem::path& work) {
+    std::ifstream file(work / "key-generation-time");
+    double start = 0;
+    double end = 0;
+    if (!(file >> start >> end) || end < start) {
+        throw std::runtime_error("by-hand run wrote no key generation time");
+    }
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(end - start));
+}
+
 }  // namespace
 
-void byHandRound(BenchEnvironment& environment, Samples& samples, bool record, bool check) {
+void byHandRound(BenchEnvironment& environment, Samples& samples, Samples& withoutKeyGeneration,
+                 bool record, bool check) {
     const auto store = environment.freshStore();
     const testing_support::TempDir work;
     const std::string command = quoted(BY_HAND_SCRIPT) + " " + quoted(work.path().string()) + " " +
@@ -38,7 +53,10 @@ void byHandRound(BenchEnvironment& environment, Samples& samples, bool record, b
             throw std::runtime_error("by-hand run left no key in the store:\n" + keys);
         }
     }
-    if (record) samples.add(elapsed);
+    if (record) {
+        samples.add(elapsed);
+        withoutKeyGeneration.add(elapsed - keyGenerationTime(work.path()));
+    }
 }
 
 }  // namespace bench

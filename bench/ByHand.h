@@ -8,6 +8,8 @@ namespace bench {
 // The same run done by hand with openssl, curl and pk12util (the script
 // bench/by-hand), into a fresh store. With `check` the store is looked into
 // with certutil afterwards, so that the comparison is with work that succeeds.
-void byHandRound(BenchEnvironment& environment, Samples& samples, bool record, bool check);
+// `withoutKeyGeneration` gets the same time less the script's key generation.
+void byHandRound(BenchEnvironment& environment, Samples& samples, Samples& withoutKeyGeneration,
+                 bool record, bool check);
 
 }  // namespace bench

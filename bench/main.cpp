@@ -13,6 +13,7 @@
 #include "bench/ByHand.h"
 #include "bench/FloorSteps.h"
 #ifdef INSTALLER_PROGRAM
+#include "bench/MessageCase.h"
 #include "bench/ProgramRun.h"
 #endif
 #include "bench/Samples.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
         bench::ServiceRunner run;
         bench::FloorSamples floor;
         bench::Samples byHand;
+        bench::Samples byHandWithoutKeyGeneration;
         // Round by round, the three side by side, so that the machine's
         // changing load falls on all of them alike; their order turns each
         // round, so that none always follows the same one (the by-hand way's
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
                         bench::floorRound(environment, floor, record);
                         break;
                     default:
-                        bench::byHandRound(environment, byHand, record, round == 0);
+                        bench::byHandRound(environment, byHand, byHandWithoutKeyGeneration, record,
+                                           round == 0);
                         break;
                 }
             }
@@ -98,10 +101,21 @@ int main(int argc, char** argv) {
         row("beside it: request post", floor.requestPost);
         row("beside it: confirmation post", floor.confirmationPost);
         row("by hand (openssl, curl, pk12util)", byHand);
+        row("  by hand but its key generation", byHandWithoutKeyGeneration);
 
+        // Key generation is the same random work on every side (50 to 700 ms)
+        // and swamps the ratios; beside each, the same ratio without it, which
+        // is what the program's own work decides. The whole run's steps after
+        // the request is made come from its own timing; signing the request is
+        // the one other step before them.
+        const double wholeWithoutKeyGeneration =
+            run.afterRequestMade().median() + floor.requestSigning.median();
+        const double floorWithoutKeyGeneration = floorMedian - floor.keyGeneration.median();
         std::printf("\n");
         printTarget("whole run / floor (medians)", run.whole().median() / floorMedian, "x",
                     "<=", 1.15);
+        std::printf("%-58s %8.2fx\n", "  the same without key generation",
+                    wholeWithoutKeyGeneration / floorWithoutKeyGeneration);
         std::printf("%-58s %8.2fx\n", "  whole run / (floor + both posts) (medians)",
                     run.whole().median() / (floorMedian + exchanges));
         // RSA key generation searches primes at random: its spread is most of
@@ -115,10 +129,9 @@ int main(int argc, char** argv) {
                         (floor.bundle.median() + floor.import.median() + exchanges));
         printTarget("by hand / whole run (medians)", byHand.median() / run.whole().median(), "x",
                     ">=", 1.5);
-        // Everything after the request is made comes from the run's own
-        // timing; signing the request is the one other step before it.
-        printTarget("whole run but key generation (median)",
-                    run.afterRequestMade().median() + floor.requestSigning.median(), "ms",
+        std::printf("%-58s %8.2fx\n", "  the same without key generation",
+                    byHandWithoutKeyGeneration.median() / wholeWithoutKeyGeneration);
+        printTarget("whole run but key generation (median)", wholeWithoutKeyGeneration, "ms",
                     "<=", 40.0);
         for (const auto& [name, samples] :
              {std::pair{"  request signing (median)", &floor.requestSigning},
@@ -141,6 +154,22 @@ int main(int argc, char** argv) {
                         bench::measurePeakResidentMemory(environment), "MB", "<=", 60.0);
         } catch (const std::exception& error) {
             std::printf("peak resident memory: not measured: %s\n", error.what());
+        }
+        std::printf(
+            "\na failure message at the reply cap (16 MiB) shown, scrolled to its end "
+            "and back (offscreen)\n");
+        for (const auto& [kind, what] :
+             {std::pair{"words", "16 MiB of words"}, std::pair{"word", "16 MiB in one word"}}) {
+            try {
+                const bench::MessageCase shown = bench::showMessageAtTheCap(kind);
+                printTarget((std::string(what) + ": longest main-thread stall").c_str(),
+                            shown.longestStallMs, "ms", "<=", 100.0);
+                std::printf("%-58s %8.1fMB  (%.1f MB before it; shown after %.0f ms)\n",
+                            ("  " + std::string(what) + ": peak resident memory").c_str(),
+                            shown.peakResidentMb, shown.residentBeforeMb, shown.shownAfterMs);
+            } catch (const std::exception& error) {
+                std::printf("%s: not measured: %s\n", what, error.what());
+            }
         }
 #else
         std::printf("\nthe program is not built here (-DCI_BUILD_GUI=OFF): no start-up figures\n");

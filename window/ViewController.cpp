@@ -149,6 +149,13 @@ void ViewController::start() {
     view1()->setHidden(false);
     view2()->setHidden(true);
     view3()->setHidden(true);
+    focusFirstFieldToFill();
+}
+
+void ViewController::focusFirstFieldToFill() {
+    // The user number, unless only the verification code is still missing.
+    const bool onlyCodeMissing = !usernr()->text().isEmpty() && verificationnr()->text().isEmpty();
+    (onlyCodeMissing ? verificationnr() : usernr())->setFocus(Qt::OtherFocusReason);
 }
 
 bool ViewController::getClipBoard() {
@@ -222,6 +229,9 @@ void ViewController::controlTextDidChange(QObject* fieldEditor) {
 }
 
 void ViewController::checkValues() {
+    if (runUnderWay_) {
+        return;
+    }
     verificationnrText = verificationnr()->text();
     usernrText = usernr()->text();
 
@@ -255,6 +265,10 @@ void ViewController::AddRootBtn(QObject* /*sender*/) {
 // --- Certificate run and result view ----------------------------------------
 
 void ViewController::startGetClient() {
+    // Before the key pair is made: input events queued meanwhile find the run
+    // under way.
+    runUnderWay_ = true;
+    startBtn()->setEnabled(false);
     const QPointer<ViewController> self(this);
     queueDetailsLine(self, QStringLiteral("Uw certificaat wordt opgehaald bij HAVIRO..."));
     platform::dispatchAsyncMain([self] {
@@ -278,9 +292,9 @@ RequestHelper::CertificateRequestCompletion ViewController::clientRequestComplet
     // Runs on the URL session's thread: only hands the result to the main
     // queue, where the controller may be looked at.
     return [self = QPointer<ViewController>(this)](bool success, std::string message) {
-        platform::dispatchAsyncMain([self, success, message = std::move(message)] {
+        platform::dispatchAsyncMain([self, result = requestResult(success, message)] {
             if (self != nullptr) {
-                self->showRequestResult(success, QString::fromStdString(message));
+                self->showRequestResult(result);
             }
         });
     };
@@ -295,7 +309,23 @@ RequestHelper::ConfirmationCompletion ViewController::finishRequestCompletion() 
     };
 }
 
-void ViewController::showRequestResult(bool success, const QString& message) {
+ViewController::RequestResult ViewController::requestResult(bool success,
+                                                            const std::string& message) {
+    RequestResult result;
+    result.success = success;
+    if (success) {
+        return result;
+    }
+    // The time of day at which the result comes, a moment before it shows.
+    result.failureText = QString::fromStdString(message) + QStringLiteral(" - ") +
+                         currentTime(QStringLiteral("HH:mm:ss"));
+    result.backToForm = message.find("S04") != std::string::npos;
+    return result;
+}
+
+void ViewController::showRequestResult(const RequestResult& result) {
+    runUnderWay_ = false;
+    startBtn()->setEnabled(true);
     updateProgress();
     view2()->setHidden(true);
     view3()->setHidden(false);
@@ -305,7 +335,7 @@ void ViewController::showRequestResult(bool success, const QString& message) {
     errorInstall()->setHidden(true);
     errorMessage()->setHidden(true);
 
-    if (success) {
+    if (result.success) {
         queueDetailsLine(this, QStringLiteral("Uw certificaat is succesvol geïnstalleerd"));
         RequestHelper::postFinishRequest(verificationnrText.toStdString(),
                                          finishRequestCompletion());
@@ -314,17 +344,16 @@ void ViewController::showRequestResult(bool success, const QString& message) {
         return;
     }
 
-    const QString failureText =
-        message + QStringLiteral(" - ") + currentTime(QStringLiteral("HH:mm:ss"));
-    if (message.contains(QStringLiteral("S04"), Qt::CaseSensitive)) {
+    if (result.backToForm) {
         view1()->setHidden(false);
         view2()->setHidden(true);
         view3()->setHidden(true);
-        errorGeneral()->setText(failureText);
+        errorGeneral()->setText(result.failureText);
         errorGeneral()->setHidden(false);
+        focusFirstFieldToFill();
         return;
     }
-    errorInstall()->setText(failureText);
+    errorInstall()->setText(result.failureText);
     errorInstall()->setHidden(false);
     detailsBtn()->setHidden(false);
 }

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/gui/MessageView.h"
 #include "platform/gui/WindowDelegate.h"
 #include "service/RequestHelper.h"
 
@@ -62,10 +63,14 @@ public:
     Q_INVOKABLE void setErrorVerifi(QLabel* control) { errorVerifi_ = control; }
     QLabel* errorUser() const { return errorUser_; }
     Q_INVOKABLE void setErrorUser(QLabel* control) { errorUser_ = control; }
-    QLabel* errorInstall() const { return errorInstall_; }
-    Q_INVOKABLE void setErrorInstall(QLabel* control) { errorInstall_ = control; }
-    QLabel* errorGeneral() const { return errorGeneral_; }
-    Q_INVOKABLE void setErrorGeneral(QLabel* control) { errorGeneral_ = control; }
+    platform::gui::MessageView* errorInstall() const { return errorInstall_; }
+    Q_INVOKABLE void setErrorInstall(platform::gui::MessageView* control) {
+        errorInstall_ = control;
+    }
+    platform::gui::MessageView* errorGeneral() const { return errorGeneral_; }
+    Q_INVOKABLE void setErrorGeneral(platform::gui::MessageView* control) {
+        errorGeneral_ = control;
+    }
     QFrame* detailsScrollView() const { return detailsScrollView_; }
     Q_INVOKABLE void setDetailsScrollView(QFrame* control) { detailsScrollView_ = control; }
     QPushButton* detailsCopyBtn() const { return detailsCopyBtn_; }
@@ -82,6 +87,8 @@ public:
     // Start: a well-formed clipboard pair starts a run at once, else the form.
     void start();
     [[nodiscard]] bool getClipBoard();
+    // Whenever the form is shown: the keyboard focus to where the user types.
+    void focusFirstFieldToFill();
     // A user number as the clipboard pair needs it: 14 UTF-16 code units.
     [[nodiscard]] bool checkUsernr(const QString& text) const;
     // Four groups of 2, 4, 4 and 6 code units joined by "-", any characters.
@@ -91,8 +98,19 @@ public:
     void startGetClient();
     RequestHelper::CertificateRequestCompletion clientRequestCompletion();
     RequestHelper::ConfirmationCompletion finishRequestCompletion();
+    // What the run's result task shows. Made on the URL session's thread: a
+    // message may be megabytes long, and even copying it would hold the
+    // window for a noticeable time.
+    struct RequestResult {
+        bool success = false;
+        // The message with the time of day appended; empty after a success.
+        QString failureText;
+        // The message contains "S04": the form comes back.
+        bool backToForm = false;
+    };
+    static RequestResult requestResult(bool success, const std::string& message);
     // The run's result task, on the main queue.
-    void showRequestResult(bool success, const QString& message);
+    void showRequestResult(const RequestResult& result);
 
     // Progress bar and details log. The observers may run on any thread.
     void updateProgress();
@@ -130,14 +148,19 @@ private:
     QPointer<QProgressBar> indicator_;
     QPointer<QLabel> errorVerifi_;
     QPointer<QLabel> errorUser_;
-    QPointer<QLabel> errorInstall_;
-    QPointer<QLabel> errorGeneral_;
+    QPointer<platform::gui::MessageView> errorInstall_;
+    QPointer<platform::gui::MessageView> errorGeneral_;
     QPointer<QFrame> detailsScrollView_;
     QPointer<QPushButton> detailsCopyBtn_;
     QPointer<QPlainTextEdit> detailsView_;
     QPointer<QPushButton> startBtn_;
     QPointer<QPushButton> closeBtn_;
     QPointer<QPushButton> detailsBtn_;
+
+    // From the start of a run until its result is shown: the form takes no
+    // second start meanwhile (a second Return or click already queued when
+    // the first started the run would make a second key pair and request).
+    bool runUnderWay_ = false;
 
     // The notification centre holds handlers, not weak references: they are
     // withdrawn when the controller goes.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/application/BackgroundWork.h"
+#include "platform/application/DutchQtTexts.h"
 #include "platform/application/EndSignals.h"
 #include "platform/application/InterfaceFile.h"
 #include "platform/application/Menu.h"
@@ -36,6 +37,11 @@ int ApplicationMain(int argc, char** argv, const QString& interfaceFile) {
     QApplication application(argc, argv);
     const InstalledMainQueue mainQueue;
     installEndSignals();
+    if (!installDutchQtTexts(application)) {
+        std::fprintf(stderr,
+                     "certificaat-installer: Qt's Dutch texts (qtbase_nl) are not "
+                     "installed; Qt's own texts stay English\n");
+    }
 
     QString error;
     std::optional<LoadedInterface> loaded = loadInterfaceFile(interfaceFile, error);

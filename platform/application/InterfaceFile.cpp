@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <QMetaMethod>
-#include <QUiLoader>
 
 #include "platform/application/ClassRegistry.h"
 #include "platform/application/InterfaceConnections.h"
+#include "platform/application/WidgetLoader.h"
 
 namespace platform::application {
 namespace {
@@ -54,7 +54,7 @@ std::optional<LoadedInterface> loadInterfaceFile(const QString& path, QString& e
             QStringLiteral("cannot open the interface file %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    QUiLoader loader;
+    WidgetLoader loader;
     std::unique_ptr<QWidget> top(loader.load(&file));
     if (!top) {
         error =

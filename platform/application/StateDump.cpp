@@ -11,24 +11,52 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTemporaryFile>
 #include <QTextEdit>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "platform/gui/MessageView.h"
 
 namespace platform::application {
 namespace {
 
 // Written by the signal handler, which may only make async-signal-safe calls:
-// it wakes the event loop through this socket pair.
+// it wakes the event loop through this socket pair. Both ends are
+// non-blocking: a flood of signals fills the socket, and the handler must then
+// drop its byte instead of holding the main thread it interrupted.
 int signalSocket[2] = {-1, -1};
 
 extern "C" void onDumpSignal(int) {
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalSocket[0], &byte, 1);
+    errno = savedErrno;
+}
+
+// The dump holds the typed codes: only the user may read it. A temporary file
+// is made with mode 0600 and then renamed over the old one, so a reader never
+// sees a half-written file.
+bool writePrivately(const QString& path, const std::function<bool(QIODevice&)>& write,
+                    QString& error) {
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || !write(file) || !file.flush()) {
+        error = file.errorString();
+        return false;
+    }
+    if (::rename(QFile::encodeName(file.fileName()).constData(),
+                 QFile::encodeName(path).constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
 }
 
 QString escaped(QString text) {
@@ -45,6 +73,7 @@ QString textOf(const QWidget* widget) {
     }
     if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
     if (auto* bar = qobject_cast<const QProgressBar*>(widget)) return QString::number(bar->value());
+    if (auto* message = qobject_cast<const gui::MessageView*>(widget)) return message->text();
     if (auto* edit = qobject_cast<const QTextEdit*>(widget)) return edit->toPlainText();
     if (auto* edit = qobject_cast<const QPlainTextEdit*>(widget)) return edit->toPlainText();
     if (widget->isWindow()) return widget->windowTitle();
@@ -77,8 +106,10 @@ public:
     StateDumper(const QString& folder, QObject* parent) : QObject(parent), folder_(folder) {
         auto* notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this] {
-            char bytes[16];
-            [[maybe_unused]] const ssize_t drained = ::read(signalSocket[1], bytes, sizeof bytes);
+            // All signals so far make one dump.
+            char bytes[256];
+            while (::read(signalSocket[1], bytes, sizeof bytes) > 0) {
+            }
             dump();
         });
         QTimer::singleShot(0, this, [this] { dump(); });
@@ -86,8 +117,15 @@ public:
 
 private:
     void dump() {
+        QString error;
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            screen->grabWindow(0).save(folder_.filePath(QStringLiteral("screen.png")));
+            const QPixmap shot = screen->grabWindow(0);
+            if (!writePrivately(
+                    folder_.filePath(QStringLiteral("screen.png")),
+                    [&shot](QIODevice& device) { return shot.save(&device, "PNG"); }, error)) {
+                std::fprintf(stderr, "certificaat-installer: cannot write the screen dump: %s\n",
+                             error.toLocal8Bit().constData());
+            }
         }
         QString state = QStringLiteral("dump %1\n").arg(count_++);
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -97,10 +135,13 @@ private:
                 if (isDescribed(widget)) state += describe(widget);
             }
         }
-        QSaveFile file(folder_.filePath(QStringLiteral("state.txt")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(state.toUtf8()) < 0 || !file.commit()) {
+        const QByteArray bytes = state.toUtf8();
+        if (!writePrivately(
+                folder_.filePath(QStringLiteral("state.txt")),
+                [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); },
+                error)) {
             std::fprintf(stderr, "certificaat-installer: cannot write the state dump: %s\n",
-                         file.errorString().toLocal8Bit().constData());
+                         error.toLocal8Bit().constData());
         }
     }
 
@@ -113,7 +154,7 @@ private:
 void installStateDumpIfRequested() {
     const QString folder = qEnvironmentVariable("CERTIFICAAT_INSTALLER_STATE_DUMP");
     if (folder.isEmpty()) return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSocket) != 0) {
         std::perror("certificaat-installer: state dump");
         return;
     }

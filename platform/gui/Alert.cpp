@@ -1,9 +1,32 @@
 #include "platform/gui/Alert.h"
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/gui/AccessibilityFocus.h"
+
 namespace platform::gui {
+namespace {
+
+// As the alert shows, tells assistive technology that `button` is focused;
+// the keyboard focus does not move with it.
+class AccessibilityFocusOnShow : public QObject {
+public:
+    explicit AccessibilityFocusOnShow(QPushButton* button) : button_(button) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && button_ != nullptr) {
+            announceAccessibilityFocus(button_.data());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QPushButton> button_;
+};
+
+}  // namespace
 
 Alert::Alert(QWidget* parent) : box_(std::make_unique<QMessageBox>(parent)) {
     box_->setIcon(QMessageBox::NoIcon);
@@ -38,12 +61,15 @@ void Alert::setAccessibilityFocused(QPushButton* button) {
 }
 
 int Alert::runModal() {
-    if (focused_ != nullptr) {
-        // Focus given before the dialog is shown becomes its focus widget when
-        // it opens; setDefaultButton() moved the focus to the first button.
-        focused_->setFocus(Qt::OtherFocusReason);
+    if (!buttons_.isEmpty()) {
+        // The keyboard focus stays on the safe first button, so that Space,
+        // like Return and Escape, answers it.
+        buttons_.first()->setFocus(Qt::OtherFocusReason);
     }
+    AccessibilityFocusOnShow announcer(focused_);
+    box_->installEventFilter(&announcer);
     box_->exec();
+    box_->removeEventFilter(&announcer);
     const auto index = buttons_.indexOf(qobject_cast<QPushButton*>(box_->clickedButton()));
     return kAlertFirstButtonReturn + static_cast<int>(index < 0 ? 0 : index);
 }

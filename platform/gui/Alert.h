@@ -14,10 +14,9 @@ namespace platform::gui {
 // A modal alert: a heading, a line under it and buttons in the order added.
 // runModal() answers kAlertFirstButtonReturn plus the pressed button's index.
 //
-// The first button is the safe answer: Return, Escape and closing the alert
-// from its title bar all answer it, also while another button holds the
-// keyboard (accessibility) focus. Qt would otherwise make a focused push
-// button the default one, so a focused "yes" would take the Return key.
+// The first button is the safe answer: it holds the keyboard focus, and
+// Return, Escape, Space and closing the alert from its title bar all answer
+// it, also while assistive technology is pointed at another button.
 class Alert {
 public:
     static constexpr int kAlertFirstButtonReturn = 1000;
@@ -34,8 +33,9 @@ public:
     QPushButton* addButtonWithTitle(const QString& title);
     const QList<QPushButton*>& buttons() const { return buttons_; }
 
-    // Gives `button` (one of buttons()) the focus that keyboard and screen
-    // reader users start from when the alert opens.
+    // Gives `button` (one of buttons()) the accessibility focus: when the
+    // alert opens, assistive technology is told that it is focused. The
+    // keyboard focus stays on the first button.
     void setAccessibilityFocused(QPushButton* button);
 
     // Runs the alert application-modal, holding the caller until it is

@@ -14,7 +14,9 @@ namespace platform::gui {
 void setTitleColor(QAbstractButton* button, const QColor& color);
 
 // A solid border `width` pixels wide around the field, drawn instead of the
-// style's frame; everything else about the field stays the style's.
+// style's frame, in the style's highlight colour while the field has the
+// keyboard focus; the text keeps a few pixels from it. Everything else about
+// the field stays the style's.
 void setBorder(QLineEdit* field, const QColor& color, int width);
 
 // The text cursor's colour. Qt widgets draw the cursor in the palette's text

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -186,6 +188,23 @@ TEST(ApplicationMainTest, ConnectsActionsToTheControllerOrTheFirstResponder) {
     EXPECT_EQ(nameAfterSelectAll, "hello");
     EXPECT_EQ(nameAfterUndo, "hello");
     EXPECT_EQ(nameAfterUnknownAction, "hello");
+}
+
+// The interface is Dutch; so must be what Qt itself shows, as a field's
+// context menu.
+TEST(ApplicationMainTest, QtsOwnTextsAreDutch) {
+    QStringList menu;
+    script = [&menu](FakeController& controller) {
+        const std::unique_ptr<QMenu> context(controller.nameField->createStandardContextMenu());
+        for (const QAction* action : context->actions()) {
+            menu << action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+        }
+        controller.window()->close();
+    };
+    EXPECT_EQ(runApplication(), 0);
+    EXPECT_TRUE(menu.contains(QStringLiteral("Plakken")))
+        << menu.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(menu.contains(QStringLiteral("Paste")));
 }
 
 TEST(ApplicationMainTest, RunsTheMainQueueOnTheEventLoop) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/InstallerProcess.h"
 #include "tests/e2e/VirtualDisplay.h"
@@ -223,6 +225,29 @@ TEST_F(InstallerEndToEndTest, S04MessageBringsBackTheFormWithMessageAndTime) {
     saveScreenshot("s04-close-question");
     click(*question->button("Ja"));
     EXPECT_EQ(installer_->waitForExit(kLimit), 0) << installer_->output();
+}
+
+// The state dump is a test hook; it must not hurt the program it looks at. A
+// flood of signals filled its wake-up socket, and the signal handler then
+// blocked the main thread for good. The dump holds the typed codes: only the
+// user may read it.
+TEST_F(InstallerEndToEndTest, TheStateDumpSurvivesASignalFloodAndKeepsItsFilesPrivate) {
+    startInstaller();
+    ASSERT_TRUE(waitFor([](const WindowState& s) { return s.shows("view1"); }));
+    for (int i = 0; i < 3000; ++i) {
+        ::kill(installer_->pid(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    // Still answering.
+    const std::optional<WindowState> state =
+        waitFor([](const WindowState& s) { return s.shows("view1"); });
+    ASSERT_TRUE(state);
+    for (const std::filesystem::path& file : {installer_->stateFile(), installer_->screenshot()}) {
+        const auto permissions = std::filesystem::status(file).permissions();
+        EXPECT_EQ(permissions,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << file;
+    }
 }
 
 // A store protected by a password, made with certutil -N -f: the program asks

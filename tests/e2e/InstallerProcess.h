@@ -57,6 +57,7 @@ public:
     pid_t pid() const { return pid_; }
     // The screen as the last state dump saw it.
     std::filesystem::path screenshot() const { return dumpDir_ / "screen.png"; }
+    std::filesystem::path stateFile() const { return dumpDir_ / "state.txt"; }
     // What the program wrote to stdout and stderr.
     std::string output() const;
 

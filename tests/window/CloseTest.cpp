@@ -78,7 +78,10 @@ TEST_F(CloseTest, AsksAndEndsTheProcessByTheViewShownAndTheAnswer) {
             EXPECT_EQ(asked.informativeText,
                       QStringLiteral("Weet u zeker dat u het installatieproces wilt afbreken?"));
             EXPECT_EQ(asked.buttons, (QStringList{no, yes}));
-            EXPECT_EQ(asked.focusedButton, yes);
+            // Only assistive technology is pointed at "Ja": no key ends the
+            // installation by surprise.
+            EXPECT_EQ(asked.focusedButton, no);
+            EXPECT_EQ(asked.accessibilityFocusedButton, yes);
         }
         EXPECT_EQ(exits.statuses(), c.exits);
         EXPECT_EQ(window()->isVisible(), c.windowOpen);

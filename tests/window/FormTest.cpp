@@ -119,6 +119,10 @@ protected:
     }
 };
 
+TEST_F(FormTest, OpensWithTheKeyboardFocusInTheUserNumber) {
+    EXPECT_EQ(window()->focusWidget(), controller()->usernr());
+}
+
 TEST_F(FormTest, ReportsEmptyAndMalformedEntriesWithoutStartingARun) {
     struct Case {
         const char* name;
@@ -204,6 +208,12 @@ TEST_F(FormTest, UpperCasesTypedAndPastedTextKeepingTheCursorInPlace) {
         {"sharp s", QStringLiteral("AB"), 1, 0, type("ß"), QStringLiteral("ASSB"), 3},
         {"pasted sharp s", QStringLiteral("X"), 1, 0, paste("straße"), QStringLiteral("XSTRASSE"),
          8},
+        // A single-line field holds no line break; one pasted would be sent
+        // in the form, unseen.
+        {"pasted line breaks", QStringLiteral("X"), 1, 0, paste("ab-cd\r\nef\n"),
+         QStringLiteral("XAB-CDEF"), 8},
+        {"pasted in the middle", QStringLiteral("XY"), 1, 0, paste("\n12\u2029"),
+         QStringLiteral("X12Y"), 3},
     };
     for (QLineEdit* field : {controller()->usernr(), controller()->verificationnr()}) {
         for (const Case& c : cases) {

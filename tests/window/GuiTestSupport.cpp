@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/core/MainQueue.h"
+#include "platform/gui/AccessibilityFocus.h"
 #include "platform/gui/ExitProcess.h"
 
 namespace window_test {
@@ -81,6 +82,9 @@ void AlertAnswerer::poll() {
     if (auto* focused = qobject_cast<QAbstractButton*>(box->focusWidget())) {
         alert.focusedButton = focused->text();
     }
+    if (!accessibility_.focused().isEmpty()) {
+        alert.accessibilityFocusedButton = accessibility_.focused().last();
+    }
     alert.answer = answers_.isEmpty() ? fallback_ : answers_.takeFirst();
     asked_.push_back(alert);
     if (beforeAnswer_) {
@@ -93,6 +97,19 @@ void AlertAnswerer::poll() {
         }
     }
     box->reject();
+}
+
+AccessibilityFocusRecorder::AccessibilityFocusRecorder() {
+    platform::gui::setAccessibilityFocusObserverForTesting([this](QWidget* widget) {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            // Announced to a screen reader while the alert is on the screen.
+            focused_ << (button->isVisible() ? button->text() : QStringLiteral("(hidden)"));
+        }
+    });
+}
+
+AccessibilityFocusRecorder::~AccessibilityFocusRecorder() {
+    platform::gui::setAccessibilityFocusObserverForTesting({});
 }
 
 ExitRecorder::ExitRecorder() {

@@ -20,12 +20,30 @@ namespace window_test {
 // queued: tasks that queue further tasks are followed to the end.
 void drainMainQueue();
 
+// Records the titles of the buttons announced to assistive technology as
+// focused while it lives (one recorder at a time).
+class AccessibilityFocusRecorder {
+public:
+    AccessibilityFocusRecorder();
+    ~AccessibilityFocusRecorder();
+    AccessibilityFocusRecorder(const AccessibilityFocusRecorder&) = delete;
+    AccessibilityFocusRecorder& operator=(const AccessibilityFocusRecorder&) = delete;
+
+    const QStringList& focused() const { return focused_; }
+
+private:
+    QStringList focused_;
+};
+
 // What an alert showed and which button the answerer pressed.
 struct AskedAlert {
     QString messageText;
     QString informativeText;
     QStringList buttons;
+    // The button with the keyboard focus, and the last one announced to
+    // assistive technology as focused.
     QString focusedButton;
+    QString accessibilityFocusedButton;
     QString answer;
 };
 
@@ -52,6 +70,7 @@ private:
     QTimer timer_;
     QPointer<QWidget> answering_;
     std::vector<AskedAlert> asked_;
+    AccessibilityFocusRecorder accessibility_;
 };
 
 // Records exitProcess() calls instead of ending the test.

@@ -3,12 +3,14 @@
 // controller first touches them.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QProgressBar>
 #include <QSet>
 
+#include "platform/gui/MessageView.h"
 #include "tests/window/LoadedWindow.h"
 #include "window/ViewController.h"
 
@@ -154,6 +156,21 @@ TEST(InterfaceFile, StartsWithTheControlsAsTheControllerExpectsThem) {
         EXPECT_EQ(object->property("text").toString(), text) << name;
     }
     EXPECT_FALSE(window->findChild<QPushButton*>(QStringLiteral("startBtn"))->text().isEmpty());
+}
+
+// Qt takes a label's text for rich text when it looks like HTML: a service's
+// message could then draw a heading or load a file.
+TEST(InterfaceFile, EveryTextIsShownAsPlainText) {
+    const auto window = window_test::loadMainWindow();
+    ASSERT_NE(window, nullptr);
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+    for (const char* name : {"errorGeneral", "errorInstall"}) {
+        EXPECT_NE(window->findChild<platform::gui::MessageView*>(QString::fromLatin1(name)),
+                  nullptr)
+            << name;
+    }
 }
 
 TEST(InterfaceFile, HasTheEditMenuWithItsActionsInOrder) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QUiLoader>
 
 #include "platform/application/InterfaceFile.h"
 #include "platform/application/Menu.h"
+#include "platform/application/WidgetLoader.h"
 #include "platform/gui/Pasteboard.h"
 #include "resources/InterfaceFile.h"
 #include "tests/window/GuiTestSupport.h"
@@ -16,7 +16,7 @@ namespace window_test {
 std::unique_ptr<QMainWindow> loadMainWindow() {
     QFile file(resources::mainWindowInterfaceFile());
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "the interface file is not in the resources";
-    QUiLoader loader;
+    platform::application::WidgetLoader loader;
     std::unique_ptr<QWidget> loaded(loader.load(&file));
     EXPECT_NE(loaded, nullptr) << loader.errorString().toStdString();
     auto* window = qobject_cast<QMainWindow*>(loaded.get());

@@ -174,13 +174,17 @@ TEST(Alert, AnswersThePressedButtonsCodeAndTheSafeFirstButtonByKeyboard) {
         {"click Nee", [](QWidget* box) { buttonTitled(box, QStringLiteral("Nee"))->click(); },
          1000},
         {"click Ja", [](QWidget* box) { buttonTitled(box, QStringLiteral("Ja"))->click(); }, 1001},
-        // "Ja" holds the focus; Return must still answer "Nee", not the
-        // focused button.
+        // "Ja" holds the accessibility focus only; no key answers it.
         {"Return", [](QWidget* box) { QTest::keyClick(box->focusWidget(), Qt::Key_Return); }, 1000},
         {"Enter", [](QWidget* box) { QTest::keyClick(box->focusWidget(), Qt::Key_Enter); }, 1000},
         {"Escape", [](QWidget* box) { QTest::keyClick(box->focusWidget(), Qt::Key_Escape); }, 1000},
-        {"Space on the focused Ja",
-         [](QWidget* box) { QTest::keyClick(box->focusWidget(), Qt::Key_Space); }, 1001},
+        {"Space", [](QWidget* box) { QTest::keyClick(box->focusWidget(), Qt::Key_Space); }, 1000},
+        {"Tab to Ja, then Space",
+         [](QWidget* box) {
+             QTest::keyClick(box->focusWidget(), Qt::Key_Tab);
+             QTest::keyClick(box->focusWidget(), Qt::Key_Space);
+         },
+         1001},
         {"closed from its title bar", [](QWidget* box) { box->close(); }, 1000},
     };
     for (const Case& c : cases) {
@@ -188,7 +192,8 @@ TEST(Alert, AnswersThePressedButtonsCodeAndTheSafeFirstButtonByKeyboard) {
     }
 }
 
-TEST(Alert, ShowsItsTextsAndButtonsInOrderWithTheFocusOnTheChosenButton) {
+TEST(Alert, ShowsItsTextsAndButtonsInOrderWithTheAccessibilityFocusOnTheChosenButton) {
+    const window_test::AccessibilityFocusRecorder accessibility;
     QString focused;
     QStringList titlesLeftToRight;
     QString texts;
@@ -202,7 +207,8 @@ TEST(Alert, ShowsItsTextsAndButtonsInOrderWithTheFocusOnTheChosenButton) {
         texts = message->text() + QLatin1Char('/') + message->informativeText();
         buttonTitled(box, QStringLiteral("Nee"))->click();
     });
-    EXPECT_EQ(focused, QStringLiteral("Ja"));
+    EXPECT_EQ(focused, QStringLiteral("Nee")) << "the keyboard focus";
+    EXPECT_EQ(accessibility.focused(), QStringList{QStringLiteral("Ja")});
     EXPECT_EQ(titlesLeftToRight, (QStringList{QStringLiteral("Nee"), QStringLiteral("Ja")}));
     EXPECT_EQ(texts, QStringLiteral("Sluiten/Weet u zeker?"));
 }
@@ -418,6 +424,38 @@ TEST(Appearance, AFieldsBorderIsDrawnInTheGivenColourAndWidth) {
     EXPECT_NE(image.pixelColor(1, 15), grey);
     // The caret's colour is the text colour and survives the style sheet.
     EXPECT_EQ(field.palette().color(QPalette::Active, QPalette::Text), QColor(0, 0, 0));
+}
+
+// The border replaces the style's focus frame: a focused field must still
+// look focused, and its text must not touch the border.
+TEST(Appearance, AFocusedFieldsBorderTakesTheHighlightColourAndTheTextKeepsClearOfIt) {
+    QWidget window;
+    auto* focused = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    const QColor grey(128, 128, 128);
+    for (QLineEdit* field : {focused, other}) {
+        field->resize(200, 30);
+        platform::gui::setBorder(field, grey, 1);
+        field->setText(QStringLiteral("WWWW"));
+    }
+    other->move(0, 40);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    focused->setFocus();
+    ASSERT_TRUE(focused->hasFocus());
+    const QImage focusedImage = focused->grab().toImage();
+    const QImage otherImage = other->grab().toImage();
+    EXPECT_EQ(otherImage.pixelColor(0, 15), grey);
+    EXPECT_EQ(focusedImage.pixelColor(0, 15), focused->palette().color(QPalette::Highlight));
+    EXPECT_NE(focusedImage.pixelColor(0, 15), grey);
+    // The columns just inside the border hold no text.
+    for (const QImage& image : {focusedImage, otherImage}) {
+        for (int x = 1; x <= 3; ++x) {
+            for (int y = 1; y < 29; ++y) {
+                ASSERT_EQ(image.pixelColor(x, y), image.pixelColor(1, 1)) << x << "," << y;
+            }
+        }
+    }
 }
 
 }  // namespace

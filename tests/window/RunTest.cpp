@@ -4,10 +4,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTest>
+#include <functional>
 
 #include "platform/gui/Pasteboard.h"
+#include "tests/service/StoreContents.h"
 #include "tests/support/ServiceTestEnvironment.h"
 #include "tests/window/GuiTestSupport.h"
 #include "tests/window/LoadedWindow.h"
@@ -115,7 +119,7 @@ TEST_F(RunTest, ASuccessfulRunShowsTheResultAndConfirmsOnce) {
     EXPECT_TRUE(c->view3()->isVisible());
     EXPECT_TRUE(c->errorMessage()->isVisible());
     EXPECT_EQ(c->errorMessage()->text(), kSuccessText);
-    for (QLabel* label : {c->errorGeneral(), c->errorInstall()}) {
+    for (platform::gui::MessageView* label : {c->errorGeneral(), c->errorInstall()}) {
         EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString();
         EXPECT_FALSE(label->isVisible()) << label->objectName().toStdString();
     }
@@ -187,6 +191,12 @@ TEST_F(RunTest, AFailedRunShowsTheMessageWithTheTimeOnTheFormOnlyForS04) {
         {"S04 alone", "S04", true},
         {"lower-case s04", "Verificatiecode verlopen (s04).", false},
         {"empty message", "", false},
+        // Shown as typed: no green success heading on a failed run, no file
+        // loaded.
+        {"markup",
+         R"(<h1 style="color:green">Certificaat succesvol ge&iuml;nstalleerd.</h1>)"
+         R"(<img src="file:///etc/hostname">)",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,10 +214,11 @@ TEST_F(RunTest, AFailedRunShowsTheMessageWithTheTimeOnTheFormOnlyForS04) {
         ViewController* v = window.controller();
 
         const QString message = QString::fromStdString(c.message);
-        QLabel* shown = c.backToForm ? v->errorGeneral() : v->errorInstall();
-        QLabel* other = c.backToForm ? v->errorInstall() : v->errorGeneral();
+        platform::gui::MessageView* shown = c.backToForm ? v->errorGeneral() : v->errorInstall();
+        platform::gui::MessageView* other = c.backToForm ? v->errorInstall() : v->errorGeneral();
         const QString text = shown->text();
         ASSERT_TRUE(text.startsWith(message + QStringLiteral(" - "))) << text.toStdString();
+        EXPECT_EQ(shown->document()->toPlainText(), text);
         EXPECT_TRUE(secondsSince(started).contains(text.mid(message.size() + 3)))
             << text.toStdString();
         EXPECT_TRUE(shown->isVisible());
@@ -223,6 +234,89 @@ TEST_F(RunTest, AFailedRunShowsTheMessageWithTheTimeOnTheFormOnlyForS04) {
         EXPECT_EQ(standin().requests(Endpoint::Finish).size(), confirmationsBefore);
         // The fields keep what the user typed.
         EXPECT_EQ(v->usernr()->text(), kUser);
+        if (c.backToForm) {
+            // Typing goes on in the form, not to a button.
+            EXPECT_EQ(window.window()->focusWidget(), v->usernr());
+        }
+    }
+}
+
+// A long text, here a Foutbericht too long to be one and so taken for a
+// certificate that does not load, is shown whole with its time at the end.
+TEST_F(RunTest, ALongMessageIsShownWholeWithItsTime) {
+    std::string message;
+    for (int i = 0; i < 120'000; ++i) message += "Fout S05 ";
+    standin().setAnswer(Endpoint::Request, Answer{Answer::Kind::Reply, 200,
+                                                  "<Foutbericht>" + message + "</Foutbericht>"});
+    Window window;
+    drainMainQueue();
+    const QDateTime started = QDateTime::currentDateTime();
+    window.fillAndStart(kUser, kCode);
+    ASSERT_TRUE(window.waitForResult());
+    platform::gui::MessageView* shown = window.controller()->errorInstall();
+    const QString expected = QString::fromStdString(message) + QStringLiteral(" - ");
+    ASSERT_TRUE(waitFor([&] { return shown->text().startsWith(expected); }));
+    EXPECT_TRUE(secondsSince(started).contains(shown->text().mid(expected.size())));
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(window.controller()->detailsBtn()->isVisible());
+}
+
+// Two Returns (or a double click) queued together: the first starts the run
+// and makes the key pair while the second still waits in the queue.
+TEST_F(RunTest, TwoStartsInOneBatchMakeOneRequestAndOneIdentity) {
+    struct Case {
+        const char* name;
+        std::function<void(ViewController*)> postTwoStarts;
+    };
+    const auto postReturn = [](QWidget* field) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QCoreApplication::postEvent(field, new QKeyEvent(type, Qt::Key_Return, Qt::NoModifier));
+        }
+    };
+    const auto postClick = [](QWidget* button) {
+        const QPointF centre = QRectF(button->rect()).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                button,
+                new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+        }
+    };
+    const std::vector<Case> cases = {
+        {"two Returns",
+         [&](ViewController* c) {
+             postReturn(c->verificationnr());
+             postReturn(c->verificationnr());
+         }},
+        {"Return and a click",
+         [&](ViewController* c) {
+             postReturn(c->usernr());
+             postClick(c->startBtn());
+         }},
+        {"two clicks",
+         [&](ViewController* c) {
+             postClick(c->startBtn());
+             postClick(c->startBtn());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ServiceTestEnvironment environment;
+        Window window;
+        drainMainQueue();
+        ViewController* v = window.controller();
+        v->usernr()->setText(kUser);
+        v->verificationnr()->setText(kCode);
+        v->usernr()->setFocus();
+        c.postTwoStarts(v);
+        ASSERT_TRUE(window.waitForResult());
+        ASSERT_TRUE(waitFor([] { return windowState().detailsLog.contains(kConfirmedLine); }));
+        drainMainQueue();
+        EXPECT_EQ(v->errorMessage()->text(), kSuccessText);
+        EXPECT_EQ(environment.standin().requests(Endpoint::Request).size(), 1U);
+        EXPECT_EQ(service_testing::userCertificateNicknames(environment.storeLocation()).size(),
+                  1U);
     }
 }
 
@@ -324,6 +418,43 @@ TEST_F(RunTest, SavesAScreenshotOfAFailureWithTheLogShown) {
     drainMainQueue();
     window.controller()->detailsBtn()->click();
     saveScreenshot(window.window(), "4-result-failure-details.png");
+}
+
+// Long failure messages as a user sees them: the start of the text, and the
+// end with the time of day once scrolled there.
+TEST_F(RunTest, SavesScreenshotsOfLongFailureMessagesFromStartToEnd) {
+    std::string base64;
+    for (int i = 0; i < 700; ++i)
+        base64 += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i * 7 % 64];
+    std::string words;
+    for (int i = 0; i < 120'000; ++i) words += "Fout S05 ";
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        // A certificate text that does not load: the message is the text.
+        {"5-long-base64", "<Base64Certificate>" + base64 + "</Base64Certificate>", base64},
+        {"6-one-megabyte", "<Foutbericht>" + words + "</Foutbericht>", words},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin().setAnswer(Endpoint::Request, Answer{Answer::Kind::Reply, 200, c.reply});
+        Window window;
+        drainMainQueue();
+        window.fillAndStart(kUser, kCode);
+        ASSERT_TRUE(window.waitForResult());
+        platform::gui::MessageView* shown = window.controller()->errorInstall();
+        const QString expected = QString::fromStdString(c.message) + QStringLiteral(" - ");
+        ASSERT_TRUE(waitFor([&] { return shown->text().startsWith(expected); }));
+        drainMainQueue();
+        saveScreenshot(window.window(), (std::string(c.name) + "-start.png").c_str());
+        shown->moveCursor(QTextCursor::End);
+        shown->ensureCursorVisible();
+        saveScreenshot(window.window(), (std::string(c.name) + "-end.png").c_str());
+        EXPECT_TRUE(shown->viewport()->rect().contains(shown->cursorRect()));
+    }
 }
 
 }  // namespace
