@@ -7,15 +7,14 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/e2e/InstallerProcess.h"
+#include "tests/e2e/ProtectedStore.h"
 #include "tests/e2e/VirtualDisplay.h"
-#include "tests/support/ScopedEnv.h"
 #include "tests/support/ServiceTestEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempNssDatabase.h"
@@ -254,35 +253,21 @@ TEST_F(InstallerEndToEndTest, TheStateDumpSurvivesASignalFloodAndKeepsItsFilesPr
 // for the password in its own dialog while the run waits.
 class StorePasswordEndToEndTest : public InstallerEndToEndTest {
 protected:
-    static constexpr const char* kPassword = "Geheim-2026";
+    static constexpr const char* kPassword = e2e::ProtectedStore::kPassword;
 
     void SetUp() override {
         InstallerEndToEndTest::SetUp();
         if (IsSkipped()) return;
-        std::filesystem::create_directory(storeDir_);
-        std::ofstream(passwordFile_) << kPassword << "\n";
-        int status = 0;
-        const std::string output =
-            testing_support::runCommand("certutil -N -d 'sql:" + storeDir_.string() + "' -f '" +
-                                            passwordFile_.string() + "' 2>&1",
-                                        &status);
-        ASSERT_EQ(status, 0) << output;
-        storeSetting_.emplace("CERTIFICAAT_INSTALLER_STORE", "sql:" + storeDir_.string());
-    }
-
-    static bool asksForPassword(const WindowState& state, bool toldWrong) {
-        const WidgetState* wrong = state.named("storePasswordWrong");
-        return state.shows("storePassword") && state.button("OK") && state.button("Annuleren") &&
-               state.shows("storePasswordText") && (wrong && wrong->visible) == toldWrong;
+        store_.emplace(work_.path());
     }
 
     // Waits for the question, types `password` into its field and presses OK.
     void answer(const std::string& password, bool toldWrong) {
-        const std::optional<WindowState> question =
-            waitFor([toldWrong](const WindowState& s) { return asksForPassword(s, toldWrong); });
+        const std::optional<WindowState> question = waitFor(
+            [toldWrong](const WindowState& s) { return e2e::asksForStorePassword(s, toldWrong); });
         ASSERT_TRUE(question);
         const WidgetState* text = question->named("storePasswordText");
-        EXPECT_NE(text->text.find(storeDir_.string()), std::string::npos) << text->text;
+        EXPECT_NE(text->text.find(store_->dir().string()), std::string::npos) << text->text;
         click(*question->named("storePassword"));
         xdotool("type --delay 5 '" + password + "'");
         const std::optional<WindowState> typed = waitFor([&password](const WindowState& s) {
@@ -295,20 +280,7 @@ protected:
         click(*typed->button("OK"));
     }
 
-    std::string keysWithPassword() {
-        return testing_support::runCommand("certutil -K -d 'sql:" + storeDir_.string() + "' -f '" +
-                                           passwordFile_.string() + "' 2>&1");
-    }
-
-    // Every file of the store with its bytes.
-    std::string storeBytes() {
-        return testing_support::runCommand("cd '" + storeDir_.string() +
-                                           "' && ls -lA --time-style=+ && sha256sum *");
-    }
-
-    std::filesystem::path storeDir_ = work_.path() / "protected-nssdb";
-    std::filesystem::path passwordFile_ = work_.path() / "store-password";
-    std::optional<testing_support::ScopedEnv> storeSetting_;
+    std::optional<e2e::ProtectedStore> store_;
 };
 
 TEST_F(StorePasswordEndToEndTest, RightPasswordInstalls) {
@@ -318,7 +290,8 @@ TEST_F(StorePasswordEndToEndTest, RightPasswordInstalls) {
     const std::optional<WindowState> state = waitFor(showsSuccess);
     ASSERT_TRUE(state);
     saveScreenshot("store-password-success");
-    EXPECT_NE(keysWithPassword().find(kUser), std::string::npos) << keysWithPassword();
+    EXPECT_NE(store_->keysWithPassword().find(kUser), std::string::npos)
+        << store_->keysWithPassword();
     closeFromResultView(*state);
 }
 
@@ -329,20 +302,21 @@ TEST_F(StorePasswordEndToEndTest, WrongPasswordAsksAgain) {
     answer(kPassword, true);
     const std::optional<WindowState> state = waitFor(showsSuccess);
     ASSERT_TRUE(state);
-    EXPECT_NE(keysWithPassword().find(kUser), std::string::npos) << keysWithPassword();
+    EXPECT_NE(store_->keysWithPassword().find(kUser), std::string::npos)
+        << store_->keysWithPassword();
     closeFromResultView(*state);
 }
 
 TEST_F(StorePasswordEndToEndTest, CancelLeavesTheStoreAsItWas) {
-    const std::string before = storeBytes();
+    const std::string before = store_->bytes();
     putOnClipboard(kUser + "|" + kCode);
     startInstaller();
     const std::optional<WindowState> question =
-        waitFor([](const WindowState& s) { return asksForPassword(s, false); });
+        waitFor([](const WindowState& s) { return e2e::asksForStorePassword(s, false); });
     ASSERT_TRUE(question);
     // Asked again: the dump that first saw the dialog may have taken the
     // screen before the dialog was drawn.
-    ASSERT_TRUE(waitFor([](const WindowState& s) { return asksForPassword(s, false); }));
+    ASSERT_TRUE(waitFor([](const WindowState& s) { return e2e::asksForStorePassword(s, false); }));
     saveScreenshot("store-password-question");
     click(*question->button("Annuleren"));
 
@@ -350,8 +324,9 @@ TEST_F(StorePasswordEndToEndTest, CancelLeavesTheStoreAsItWas) {
         return s.shows("view3") && s.shows("errorInstall") && !s.shows("storePassword");
     });
     ASSERT_TRUE(state);
-    EXPECT_EQ(storeBytes(), before) << "the store changed";
-    EXPECT_EQ(keysWithPassword().find(kUser), std::string::npos) << keysWithPassword();
+    EXPECT_EQ(store_->bytes(), before) << "the store changed";
+    EXPECT_EQ(store_->keysWithPassword().find(kUser), std::string::npos)
+        << store_->keysWithPassword();
     EXPECT_TRUE(service_->standin().requests(Endpoint::Finish).empty());
 }
 

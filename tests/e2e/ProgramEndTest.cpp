@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/InstallerProcess.h"
+#include "tests/e2e/ProtectedStore.h"
 #include "tests/e2e/VirtualDisplay.h"
 #include "tests/service/StoreContents.h"
 #include "tests/support/ServiceTestEnvironment.h"
@@ -43,12 +44,13 @@ constexpr std::chrono::seconds kPrompt(3);
 const std::string kUser = "12345678901234";
 const std::string kCode = "AB-CDEF-GHIJ-KLMNOP";
 
-enum class WayOut { CloseButton, WindowManagerCloseRequest, TerminationSignal };
+enum class WayOut { CloseButton, WindowManagerCloseRequest, TerminationSignal, InterruptSignal };
 
 void PrintTo(WayOut way, std::ostream* out) {
     *out << (way == WayOut::CloseButton                 ? "CloseButton"
              : way == WayOut::WindowManagerCloseRequest ? "WindowManagerCloseRequest"
-                                                        : "TerminationSignal");
+             : way == WayOut::TerminationSignal         ? "TerminationSignal"
+                                                        : "InterruptSignal");
 }
 
 class ProgramEndTest : public testing::Test {
@@ -163,6 +165,9 @@ protected:
             case WayOut::TerminationSignal:
                 installer_->signal(SIGTERM);
                 break;
+            case WayOut::InterruptSignal:
+                installer_->signal(SIGINT);
+                break;
         }
     }
 
@@ -263,6 +268,47 @@ TEST_P(ProgramEndDuringPost, EndsAtOnceInstallingNothing) {
 INSTANTIATE_TEST_SUITE_P(Ways, ProgramEndDuringPost,
                          testing::Values(WayOut::CloseButton, WayOut::WindowManagerCloseRequest,
                                          WayOut::TerminationSignal));
+
+class ProgramEndWhileAskingForTheStorePassword : public ProgramEndTest,
+                                                 public testing::WithParamInterface<WayOut> {
+protected:
+    void SetUp() override {
+        ProgramEndTest::SetUp();
+        if (IsSkipped()) return;
+        store_.emplace(work_.path());
+    }
+
+    std::optional<e2e::ProtectedStore> store_;
+};
+
+// The run waits for the store's password when the program is ended: the
+// question is given up at once, so the process neither waits out its bound
+// for the import nor leaves through its emergency exit, and nothing is
+// written or confirmed.
+TEST_P(ProgramEndWhileAskingForTheStorePassword, EndsAtOnceLeavingTheStoreAsItWas) {
+    const std::string before = store_->bytes();
+    putOnClipboard(kUser + "|" + kCode);
+    startInstaller();
+    ASSERT_TRUE(waitFor([](const WindowState& s) { return e2e::asksForStorePassword(s, false); }));
+
+    leave(GetParam());
+    expectEndedWithin(kPrompt);
+    // One that was still waiting then leaves at the program's bound through
+    // its emergency exit, which says so.
+    installer_->waitForExit(kImportBound);
+    EXPECT_EQ(installer_->output().find("did not finish in time"), std::string::npos)
+        << installer_->output();
+    EXPECT_EQ(store_->bytes(), before) << "the store changed";
+    EXPECT_EQ(store_->keysWithPassword().find(kUser), std::string::npos)
+        << store_->keysWithPassword();
+    expectNoConfirmation();
+}
+
+// Only the end signals: the dialog is modal to the window, which keeps the
+// close button, the window's close request and a close question already open
+// from the user until the dialog is answered.
+INSTANTIATE_TEST_SUITE_P(Ways, ProgramEndWhileAskingForTheStorePassword,
+                         testing::Values(WayOut::TerminationSignal, WayOut::InterruptSignal));
 
 // A failed run shows the details button in the result view: the log is
 // copied there, and the close button then ends the program at once.
