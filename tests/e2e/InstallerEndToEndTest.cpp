@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/e2e/DesktopFixture.h"
 #include "tests/e2e/InstallerProcess.h"
 #include "tests/e2e/ProtectedStore.h"
 #include "tests/e2e/VirtualDisplay.h"
@@ -25,9 +26,6 @@ using e2e::InstallerProcess;
 using e2e::WidgetState;
 using e2e::WindowState;
 using standin::Endpoint;
-
-// Generous: a run makes an RSA key, and sanitizer builds are slow.
-constexpr std::chrono::seconds kLimit(60);
 
 const std::string kUser = "12345678901234";
 const std::string kCode = "AB-CDEF-GHIJ-KLMNOP";
@@ -54,50 +52,8 @@ bool showsSuccess(const WindowState& state) {
     return state.shows("view3") && message && message->visible && message->text == kSuccessText;
 }
 
-class InstallerEndToEndTest : public testing::Test {
+class InstallerEndToEndTest : public e2e::DesktopFixture {
 protected:
-    void SetUp() override {
-        if (!e2e::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-        for (const char* tool : {"xclip", "xdotool", "certutil"}) {
-            if (testing_support::runCommand(std::string("command -v ") + tool).empty()) {
-                GTEST_SKIP() << tool << " is not installed";
-            }
-        }
-        display_.emplace();
-        service_.emplace();
-    }
-
-    InstallerProcess& startInstaller() {
-        installer_.emplace(INSTALLER_PROGRAM, display_->name(), work_.path());
-        return *installer_;
-    }
-
-    // Owned by an xclip process that serves it until the X server ends.
-    void putOnClipboard(const std::string& text) {
-        int status = 0;
-        display_->run("printf '%s' '" + text + "' | xclip -selection clipboard >/dev/null 2>&1",
-                      &status);
-        ASSERT_EQ(status, 0);
-    }
-
-    void click(const WidgetState& widget) {
-        xdotool("mousemove " + std::to_string(widget.x + widget.width / 2) + " " +
-                std::to_string(widget.y + widget.height / 2) + " click 1");
-    }
-
-    void xdotool(const std::string& arguments) {
-        int status = 0;
-        const std::string output = display_->run("xdotool " + arguments + " 2>&1", &status);
-        EXPECT_EQ(status, 0) << "xdotool " << arguments << ": " << output;
-    }
-
-    std::optional<WindowState> waitFor(const std::function<bool(const WindowState&)>& done) {
-        std::optional<WindowState> state = installer_->waitForState(done, kLimit);
-        if (!state)
-            ADD_FAILURE() << "the installer did not get there; it wrote:\n" << installer_->output();
-        return state;
-    }
-
     // Kept under the build folder for a person to look at.
     void saveScreenshot(const std::string& name) {
         std::filesystem::create_directories(SCREENSHOT_DIR);
@@ -147,11 +103,6 @@ protected:
         click(*close);
         EXPECT_EQ(installer_->waitForExit(kLimit), 0) << installer_->output();
     }
-
-    testing_support::TempDir work_;
-    std::optional<e2e::VirtualDisplay> display_;
-    std::optional<testing_support::ServiceTestEnvironment> service_;
-    std::optional<InstallerProcess> installer_;
 };
 
 TEST_F(InstallerEndToEndTest, ClipboardPairInstallsAtOnce) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/DesktopFixture.h"
 #include "tests/e2e/InstallerProcess.h"
 #include "tests/e2e/ProtectedStore.h"
 #include "tests/e2e/VirtualDisplay.h"
@@ -33,8 +34,6 @@ using e2e::WidgetState;
 using e2e::WindowState;
 using standin::Endpoint;
 
-// Generous: a run makes an RSA key, and sanitizer builds are slow.
-constexpr std::chrono::seconds kLimit(60);
 // The program waits this long at most for an import that is writing (its own
 // bound), plus time for a sanitizer build to start and end.
 constexpr std::chrono::seconds kImportBound(5 + 3);
@@ -53,24 +52,8 @@ void PrintTo(WayOut way, std::ostream* out) {
                                                         : "InterruptSignal");
 }
 
-class ProgramEndTest : public testing::Test {
+class ProgramEndTest : public e2e::DesktopFixture {
 protected:
-    void SetUp() override {
-        if (!e2e::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-        for (const char* tool : {"xclip", "xdotool", "certutil"}) {
-            if (testing_support::runCommand(std::string("command -v ") + tool).empty()) {
-                GTEST_SKIP() << tool << " is not installed";
-            }
-        }
-        display_.emplace();
-        service_.emplace();
-    }
-
-    InstallerProcess& startInstaller(const std::vector<std::string>& environment = {}) {
-        installer_.emplace(INSTALLER_PROGRAM, display_->name(), work_.path(), environment);
-        return *installer_;
-    }
-
     // The store's syncs are slowed, and the first sync of its certificate
     // file is held for a while after it has announced itself in heldFile():
     // the program is then in the middle of the import, the private key
@@ -96,33 +79,6 @@ protected:
                                               << installer_->output();
             std::this_thread::sleep_for(10ms);
         }
-    }
-
-    // Owned by an xclip process that serves it until the X server ends.
-    void putOnClipboard(const std::string& text) {
-        int status = 0;
-        display_->run("printf '%s' '" + text + "' | xclip -selection clipboard >/dev/null 2>&1",
-                      &status);
-        ASSERT_EQ(status, 0);
-    }
-
-    void click(const WidgetState& widget) {
-        xdotool("mousemove " + std::to_string(widget.x + widget.width / 2) + " " +
-                std::to_string(widget.y + widget.height / 2) + " click 1");
-    }
-
-    std::string xdotool(const std::string& arguments) {
-        int status = 0;
-        const std::string output = display_->run("xdotool " + arguments + " 2>&1", &status);
-        EXPECT_EQ(status, 0) << "xdotool " << arguments << ": " << output;
-        return output;
-    }
-
-    std::optional<WindowState> waitFor(const std::function<bool(const WindowState&)>& done) {
-        std::optional<WindowState> state = installer_->waitForState(done, kLimit);
-        if (!state)
-            ADD_FAILURE() << "the installer did not get there; it wrote:\n" << installer_->output();
-        return state;
     }
 
     void clickWhenShown(const std::string& name) {
@@ -209,11 +165,6 @@ protected:
         EXPECT_TRUE(service_->standin().requests(Endpoint::Finish).empty())
             << "the abandoned run was confirmed";
     }
-
-    testing_support::TempDir work_;
-    std::optional<e2e::VirtualDisplay> display_;
-    std::optional<testing_support::ServiceTestEnvironment> service_;
-    std::optional<InstallerProcess> installer_;
 };
 
 class ProgramEndDuringImport : public ProgramEndTest, public testing::WithParamInterface<WayOut> {};
