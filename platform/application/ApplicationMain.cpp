@@ -72,11 +72,11 @@ int ApplicationMain(int argc, char** argv, const QString& interfaceFile) {
     installStateDumpIfRequested();
 
     const int status = QApplication::exec();
+    // A question for the store's password is no longer asked nor waited for.
+    setStorePasswordPrompt({});
     // Before anything the session's thread may use goes: the window, the
     // main queue, the application (whose end hands a clipboard the program
     // owns to the clipboard manager) and the static objects.
-    // A question for the store's password is no longer asked nor waited for.
-    setStorePasswordPrompt({});
     stopBackgroundWork();
     setMainMenu(nullptr);
     return status;

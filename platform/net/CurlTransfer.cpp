@@ -145,11 +145,11 @@ size_t CurlTransfer::onHeader(char*, size_t size, size_t count, void* self) {
 
 int CurlTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                              curl_off_t ulNow) {
+    // The program is ending: the exchange is abandoned at once.
+    if (processIsEnding()) return 1;
     // An idle time-out, not a limit on the whole exchange: any movement of the
     // byte counts starts the interval anew. (CURLOPT_LOW_SPEED_* averages over
     // seconds and fires late; CURLOPT_TIMEOUT would cut off slow large replies.)
-    // The program is ending: the exchange is abandoned at once.
-    if (processIsEnding()) return 1;
     auto* transfer = static_cast<CurlTransfer*>(self);
     const curl_off_t counts[4] = {dlTotal, dlNow, ulTotal, ulNow};
     const auto now = std::chrono::steady_clock::now();
